@@ -1,0 +1,44 @@
+#include "calc/view_orientation.h"
+
+#include <cmath>
+
+#include "geometry/conversions.h"
+#include "geometry/quaternion.h"
+
+// The steps and their order of evaluation are fixed: every printed digit depends on them.
+CAxisAngle ViewOrientation(const CVector3& position, const CVector3& target, const CVector3& upIn) {
+    const CVector3 forward(0.0, 0.0, -1.0);
+    const CVector3 yAxis(0.0, 1.0, 0.0);
+    const CVector3 up = upIn.IsEqual(target) ? yAxis : upIn.Normalized();
+
+    const CVector3 view = target.Subtract(position).Normalized();
+
+    // First rotation: the unrotated view direction onto the requested one. NaN fails each test.
+    const double a1 = std::acos(forward.Dot(view));
+    const CVector3 c1 = forward.Cross(view);
+    CAxisAngle first(yAxis, 0.0);
+    if (c1.Length() >= kThreshold) {
+        first = CAxisAngle(c1.Normalized(), a1);
+    } else if (a1 >= kThreshold) {
+        first = CAxisAngle(yAxis, kHalfTurn);
+    }
+
+    // Roll: where the camera's up points now, onto the requested up made perpendicular to view.
+    const CVector3 upNow = Rotate(yAxis, first).Normalized();
+    const CVector3 side = up.Cross(view).Normalized();
+    const CVector3 upWanted = Rotate(view, CAxisAngle(side.Negate(), kQuarterTurn)).Normalized();
+    const double cosRoll = upNow.Dot(upWanted);
+    const double a2 = std::acos(cosRoll);
+    CAxisAngle roll(yAxis, 0.0);
+    if (a2 > kThreshold) {
+        CVector3 axis = upNow.Cross(upWanted);
+        // Ups (nearly) opposite: the cross product has no reliable direction, but any half turn
+        // keeping the view must be about the view direction itself.
+        if (cosRoll < 0.0 && axis.Length() < kOppositeUpLength) {
+            axis = axis.Dot(view) >= 0.0 ? view : view.Negate();
+        }
+        roll = CAxisAngle(axis, a2);
+    }
+
+    return ToAxisAngle(CQuaternion(first).Multiply(CQuaternion(roll)));
+}

@@ -1,0 +1,38 @@
+// Decimal text to double by the classic atof rules of the "C" locale, whatever the process locale:
+// leading white space, optional sign, digits with an optional point and fraction, optional
+// exponent introduced by e, E, d or D. The longest such prefix is the value; no prefix gives 0.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Fed one character at a time, so a token of any length converts in constant memory.
+// Keeps enough significant digits (plus a sticky digit) for a correctly rounded result.
+class CClassicDecimal {
+public:
+    // Takes the next character; returns false once the number has ended, and then ignores the rest.
+    bool Push(char c);
+    double Value() const;
+    // Starts a new number; cheaper than assigning a fresh scanner.
+    void Reset();
+
+private:
+    enum class State { kSpace, kSign, kInteger, kFraction, kExponentMark, kExponentSign, kExponentDigits, kEnd };
+    static constexpr int kMaxDigits = 800;
+    static constexpr std::int64_t kExponentCap = 1'000'000'000'000LL;
+
+    void PushDigit(char c, bool fraction);
+
+    State state_ = State::kSpace;
+    bool negative_ = false;
+    bool mantissaDigit_ = false;   // at least one mantissa digit seen
+    bool exponentDigit_ = false;
+    bool exponentNegative_ = false;
+    bool sticky_ = false;          // a non-zero digit beyond kMaxDigits was dropped
+    int count_ = 0;                // significant digits kept
+    std::int64_t pointShift_ = 0;  // value = 0.digits * 10^(pointShift_ + exponent)
+    std::int64_t exponent_ = 0;
+    char digits_[kMaxDigits];
+};
+
+double ClassicDecimal(std::string_view token);

@@ -1,0 +1,11 @@
+// The one rule by which every number is written: fixed notation with two decimals, rounded from
+// the value's 17 significant digits with halves away from zero, then a trailing ".00" dropped.
+#pragma once
+
+#include <string>
+
+// 10 -> "10", 2.5 -> "2.50", 0.125 -> "0.13", 2.675 -> "2.67", -0.0 -> "-0" (the sign follows
+// the sign bit). Infinities are "inf" and "-inf", not-a-number is "nan".
+std::string FormatNumber(double value);
+// Same text, appended to out without a temporary string.
+void AppendNumber(std::string& out, double value);

@@ -1,0 +1,53 @@
+#include "geometry/vector3.h"
+
+#include <cmath>
+
+#include "geometry/classic_decimal.h"
+#include "geometry/format_number.h"
+#include "geometry/tokens.h"
+
+CVector3 CVector3::Scale(double s) const { return {x * s, y * s, z * s}; }
+
+CVector3 CVector3::Divide(double s) const { return {x / s, y / s, z / s}; }
+
+CVector3 CVector3::Add(const CVector3& b) const { return {b.x + x, b.y + y, b.z + z}; }
+
+CVector3 CVector3::Subtract(const CVector3& b) const { return {x - b.x, y - b.y, z - b.z}; }
+
+CVector3 CVector3::Negate() const { return {-x, -y, -z}; }
+
+CVector3 CVector3::Cross(const CVector3& b) const {
+    return {y * b.z - b.y * z, b.x * z - x * b.z, b.y * x - b.x * y};
+}
+
+double CVector3::Dot(const CVector3& b) const { return (b.x * x + b.y * y) + b.z * z; }
+
+double CVector3::Length() const { return std::sqrt((x * x + y * y) + z * z); }
+
+CVector3 CVector3::Normalized() const {
+    const double length = Length();
+    if (length == 1.0) return *this;
+    return Divide(length);
+}
+
+bool CVector3::IsEqual(const CVector3& b) const { return x == b.x && y == b.y && z == b.z; }
+
+bool CVector3::Parse(std::string_view text) {
+    x = y = z = 0.0;
+    double* const slots[] = {&x, &y, &z};
+    int filled = 0;
+    ForEachToken(text, [&](std::string_view token) {
+        *slots[filled++] = ClassicDecimal(token);
+        return filled < 3;
+    });
+    return filled == 3;
+}
+
+std::string CVector3::Format() const {
+    std::string text = FormatNumber(x);
+    text += ' ';
+    AppendNumber(text, y);
+    text += ' ';
+    AppendNumber(text, z);
+    return text;
+}
