@@ -1,0 +1,69 @@
+# Front door: every target installs the Debian packages it needs that are missing, then
+# configures and builds with CMake and Ninja. See README.md.
+
+BUILD    ?= build
+PREFIX   ?= /usr/local
+DESTDIR  ?=
+CMAKE_FLAGS ?=
+
+# Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets, clang's libFuzzer, and an X server
+# with a clipboard reader for the window tests.
+PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
+            clang libclang-rt-14-dev \
+            qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
+            xvfb xauth xclip x11-utils
+BENCH_PACKAGES := libbenchmark-dev python3 python3-numpy python3-scipy nodejs npm
+
+.PHONY: all deps build test run bench install clean
+
+all: build
+
+# $(call install-missing,package list)
+define install-missing
+	@missing=$$(for p in $(1); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing Debian packages:" $$missing; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi; \
+	  $$sudo apt-get update -q && \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD)
+
+# The unit, command-line and window tests; the same unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the fuzz target for a bounded time.
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j2
+	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_GUI=OFF
+	cmake --build $(BUILD)/sanitize
+	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j2
+	CXX=clang++ cmake -S . -B $(BUILD)/fuzz -G Ninja -DOVIX_FUZZ=ON
+	cmake --build $(BUILD)/fuzz
+	ctest --test-dir $(BUILD)/fuzz --output-on-failure
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "ovix: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); in a terminal, $(BUILD)/ovix-cli \"0 0 10\" \"0 0 0\" \"0 1 0\" prints the same line."; \
+	  exit 1; \
+	fi
+	./$(BUILD)/ovix
+
+bench: deps
+	$(call install-missing,$(BENCH_PACKAGES))
+	cmake -S . -B $(BUILD) -G Ninja -DOVIX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)
+	bench/run.sh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+clean:
+	rm -rf $(BUILD)
