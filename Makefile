@@ -7,11 +7,11 @@ DESTDIR  ?=
 CMAKE_FLAGS ?=
 
 # Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets, clang's libFuzzer, and an X server
-# with a clipboard reader for the window tests.
+# with a clipboard reader for the window tests; locales, to check a German locale changes nothing.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-            xvfb xauth xclip x11-utils
+            xvfb xauth xclip x11-utils locales
 BENCH_PACKAGES := libbenchmark-dev python3 python3-numpy python3-scipy nodejs npm
 
 .PHONY: all deps build test run bench install clean

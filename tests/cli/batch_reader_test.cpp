@@ -1,1 +1,73 @@
+#include "cli/batch_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    long long number;
+    long long tokens;
+    std::vector<double> values;
+    bool operator==(const Seen&) const = default;
+};
+
+std::vector<Seen> Read(const std::string& input, std::size_t chunk = std::string::npos) {
+    std::vector<Seen> seen;
+    CBatchReader reader([&](const CBatchLine& line) {
+        const int kept = line.tokens < 9 ? static_cast<int>(line.tokens) : 9;
+        seen.push_back({line.number, line.tokens, std::vector<double>(line.values, line.values + kept)});
+    });
+    if (chunk == std::string::npos) chunk = input.size() + 1;
+    for (std::size_t i = 0; i < input.size(); i += chunk) reader.Feed(std::string_view(input).substr(i, chunk));
+    reader.Finish();
+    return seen;
+}
+
+TEST(BatchReader, SkipsBlankAndCommentLinesButCountsThem) {
+    const std::string input =
+        "# cameras\n"
+        "\n"
+        " \t \n"
+        "0 0 10 0 0 0 0 1 0\n"
+        "   # indented comment 1 2 3 4 5 6 7 8 9\n"
+        "1,2,3, 4,5,6 ,7,8,9";
+    const std::vector<Seen> want = {{4, 9, {0, 0, 10, 0, 0, 0, 0, 1, 0}},
+                                    {6, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+    EXPECT_EQ(Read(input), want);
+    // Whatever the chunking, down to one byte at a time.
+    EXPECT_EQ(Read(input, 1), want);
+    EXPECT_EQ(Read(input, 7), want);
+}
+
+TEST(BatchReader, DropsOnlyTheCarriageReturnBeforeALineEnd) {
+    EXPECT_EQ(Read("1 2 3 4 5 6 7 8 9\r\n"), (std::vector<Seen>{{1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
+    EXPECT_EQ(Read("1 2 3 4 5 6 7 8 9\r", 1), (std::vector<Seen>{{1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
+    // Elsewhere a carriage return is part of its token, as a tab is.
+    EXPECT_EQ(Read("1\r2 3\r\r\n", 1), (std::vector<Seen>{{1, 2, {1, 3}}}));
+    EXPECT_EQ(Read("\r\n\r\n"), std::vector<Seen>{});
+}
+
+TEST(BatchReader, ReportsEveryOtherLineWithItsTokenCount) {
+    const std::vector<Seen> want = {{1, 2, {1, 2}},
+                                    {2, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                                    {3, 0, {}},
+                                    {4, 1, {5}}};
+    EXPECT_EQ(Read("1 2\n1 2 3 4 5 6 7 8 9 10 11 12\n, ,,\n\t5\n"), want);
+}
+
+TEST(BatchReader, LongTokensConvertWithoutKeepingTheLine) {
+    const std::string huge = "1" + std::string(5'000'000, '0');
+    const std::string tiny = "0." + std::string(5'000'000, '0') + "1";
+    const std::vector<Seen> seen = Read(huge + " " + tiny + " 3 4 5 6 7 8 9\n", 4096);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].tokens, 9);
+    EXPECT_TRUE(std::isinf(seen[0].values[0]));
+    EXPECT_EQ(seen[0].values[1], 0.0);
+    EXPECT_EQ(seen[0].values[8], 9.0);
+}
+
+}  // namespace
