@@ -12,7 +12,9 @@ PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
             xvfb xauth xclip x11-utils locales
-BENCH_PACKAGES := libbenchmark-dev python3 python3-numpy python3-scipy nodejs npm
+BENCH_PACKAGES := libbenchmark-dev python3 python3-numpy python3-scipy time bc
+# Node.js with npm for the three.js peer, unless a Node.js that brings its own npm is there.
+NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)
 
 .PHONY: all deps build test run bench install clean
 
@@ -57,7 +59,7 @@ run: build
 	./$(BUILD)/ovix
 
 bench: deps
-	$(call install-missing,$(BENCH_PACKAGES))
+	$(call install-missing,$(BENCH_PACKAGES) $(NODE_PACKAGES))
 	cmake -S . -B $(BUILD) -G Ninja -DOVIX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 	bench/run.sh $(BUILD)

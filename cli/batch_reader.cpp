@@ -1,12 +1,25 @@
 #include "cli/batch_reader.h"
 
+#include <cstring>
+
 #include "geometry/tokens.h"
 
+namespace {
+
+// Where a run of token characters stops: a separator or a character the line logic looks at.
+bool EndsRun(char c) { return IsTokenSeparator(c) || c == '\n' || c == '\r'; }
+
+}  // namespace
+
 void CBatchReader::Feed(std::string_view chunk) {
-    for (const char c : chunk) {
+    const char* p = chunk.data();
+    const char* const end = p + chunk.size();
+    while (p < end) {
+        const char c = *p;
         if (c == '\n') {
             pendingReturn_ = false;
             EndLine();
+            ++p;
             continue;
         }
         started_ = true;
@@ -17,9 +30,23 @@ void CBatchReader::Feed(std::string_view chunk) {
         }
         if (c == '\r') {
             pendingReturn_ = true;
+            ++p;
             continue;
         }
-        Take(c);
+        if (comment_) {
+            const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            p = lineEnd ? static_cast<const char*>(lineEnd) : end;
+            continue;
+        }
+        if (blank_ || IsTokenSeparator(c)) {
+            Take(c);
+            ++p;
+            continue;
+        }
+        // The common case: hand a whole run of token characters to the number at once.
+        const char* const run = p;
+        while (p < end && !EndsRun(*p)) ++p;
+        TakeRun({run, static_cast<std::size_t>(p - run)});
     }
 }
 
@@ -41,12 +68,16 @@ void CBatchReader::Take(char c) {
         if (inToken_) EndToken();
         return;
     }
+    TakeRun({&c, 1});
+}
+
+void CBatchReader::TakeRun(std::string_view run) {
     if (!inToken_) {
         inToken_ = true;
         ++line_.tokens;
         number_.Reset();
     }
-    if (line_.tokens <= 9) number_.Push(c);
+    if (line_.tokens <= 9) number_.Push(run);
 }
 
 void CBatchReader::EndToken() {

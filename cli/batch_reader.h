@@ -28,6 +28,7 @@ public:
 
 private:
     void Take(char c);
+    void TakeRun(std::string_view run);  // characters of one token, no separator among them
     void EndToken();
     void EndLine();
 

@@ -13,20 +13,17 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-// The line the calculator shows, or the X3D element with the same two texts.
-void AppendLine(std::string& out, bool x3d, const std::string& position, const std::string& orientation) {
+// The line the calculator shows for the texts in calc, or the X3D element with the same texts.
+void AppendLine(std::string& out, bool x3d, CCalcCore& calc) {
     if (x3d) {
         out += "<Viewpoint position='";
-        out += position;
+        out += calc.m_strPosition;
         out += "' orientation='";
-        out += orientation;
+        out += calc.m_strOrientation;
         out += "'/>";
     } else {
-        CCalcCore line;
-        line.m_strPosition = position;
-        line.m_strOrientation = orientation;
-        line.BuildResult();
-        out += line.m_strResult;
+        calc.BuildResult();
+        out += calc.m_strResult;
     }
     out += '\n';
 }
@@ -45,7 +42,7 @@ int RunSingle(const CCliOptions& options) {
     calc.OnUpdate();
 
     std::string out;
-    AppendLine(out, options.x3d, calc.m_strPosition, calc.m_strOrientation);
+    AppendLine(out, options.x3d, calc);
     Flush(out);
     if (options.verbose) {
         std::fprintf(stderr, "position: %s\ntarget: %s\nup: %s\norientation: %s\n",
@@ -78,6 +75,7 @@ int RunBatch(const CCliOptions& options) {
     bool writeOk = true;
     std::string out;
     out.reserve(kChunk + 256);
+    CCalcCore calc;  // reused, so that its texts keep their storage from line to line
     CBatchReader reader([&](const CBatchLine& line) {
         if (line.tokens != 9) {
             std::fprintf(stderr, "ovix-cli: line %lld: expected nine numbers, got %lld\n",
@@ -89,7 +87,9 @@ int RunBatch(const CCliOptions& options) {
         const CVector3 position(v[0], v[1], v[2]);
         const CVector3 target(v[3], v[4], v[5]);
         const CVector3 up(v[6], v[7], v[8]);
-        AppendLine(out, options.x3d, position.Format(), ViewOrientation(position, target, up).Format());
+        calc.m_strPosition = position.Format();
+        calc.m_strOrientation = ViewOrientation(position, target, up).Format();
+        AppendLine(out, options.x3d, calc);
         if (out.size() >= kChunk) writeOk = Flush(out) && writeOk;
     });
 

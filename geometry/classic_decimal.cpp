@@ -17,87 +17,101 @@ bool IsExponentMark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D
 
 }  // namespace
 
-void CClassicDecimal::PushDigit(char c, bool fraction) {
-    mantissaDigit_ = true;
-    if (count_ == 0 && c == '0') {
-        // Leading zeros carry no digit; after the point they move the point instead.
-        if (fraction) --pointShift_;
-        return;
+// Works on local copies: the stores into the digit array would otherwise make the compiler
+// reload every member on each character.
+const char* CClassicDecimal::TakeDigits(const char* p, const char* end, bool fraction) {
+    int count = count_;
+    std::int64_t shift = pointShift_;
+    std::uint64_t leading = leading_;
+    bool sticky = sticky_;
+    const char* const start = p;
+    for (; p < end && IsDigit(*p); ++p) {
+        const char c = *p;
+        if (count == 0 && c == '0') {
+            // Leading zeros carry no digit; after the point they move the point instead.
+            if (fraction) --shift;
+            continue;
+        }
+        if (!fraction) ++shift;
+        if (count < 19) leading = leading * 10 + static_cast<std::uint64_t>(c - '0');
+        if (count < kMaxDigits) {
+            digits_[count++] = c;
+        } else if (c != '0') {
+            sticky = true;
+        }
     }
-    if (!fraction) ++pointShift_;
-    if (count_ < kMaxDigits) {
-        digits_[count_++] = c;
-    } else if (c != '0') {
-        sticky_ = true;
-    }
+    if (p != start) mantissaDigit_ = true;
+    count_ = count;
+    pointShift_ = shift;
+    leading_ = leading;
+    sticky_ = sticky;
+    return p;
 }
 
-bool CClassicDecimal::Push(char c) {
-    switch (state_) {
-    case State::kSpace:
-        if (IsClassicSpace(c)) return true;
-        if (c == '+' || c == '-') {
-            negative_ = c == '-';
-            state_ = State::kSign;
-            return true;
-        }
-        [[fallthrough]];
-    case State::kSign:
-        if (IsDigit(c)) {
-            state_ = State::kInteger;
-            PushDigit(c, false);
-            return true;
-        }
-        if (c == '.') {
-            state_ = State::kFraction;
-            return true;
-        }
-        break;
-    case State::kInteger:
-        if (IsDigit(c)) {
-            PushDigit(c, false);
-            return true;
-        }
-        if (c == '.') {
-            state_ = State::kFraction;
-            return true;
-        }
-        if (IsExponentMark(c)) {
-            state_ = State::kExponentMark;
-            return true;
-        }
-        break;
-    case State::kFraction:
-        if (IsDigit(c)) {
-            PushDigit(c, true);
-            return true;
-        }
-        if (IsExponentMark(c) && mantissaDigit_) {
-            state_ = State::kExponentMark;
-            return true;
-        }
-        break;
-    case State::kExponentMark:
-        if (c == '+' || c == '-') {
-            exponentNegative_ = c == '-';
-            state_ = State::kExponentSign;
-            return true;
-        }
-        [[fallthrough]];
-    case State::kExponentSign:
-    case State::kExponentDigits:
-        if (IsDigit(c)) {
-            exponentDigit_ = true;
-            state_ = State::kExponentDigits;
-            exponent_ = std::min<std::int64_t>(exponent_ * 10 + (c - '0'), kExponentCap);
-            return true;
-        }
-        break;
-    case State::kEnd:
-        break;
-    }
+bool CClassicDecimal::End() {
     state_ = State::kEnd;
     return false;
+}
+
+bool CClassicDecimal::Pause(State state) {
+    state_ = state;
+    return true;
+}
+
+// The states in the order a number passes through them: a piece resumes at its state, then
+// falls through the labels with plain branches. Each state takes its whole run of characters.
+bool CClassicDecimal::Push(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    switch (state_) {
+    case State::kSpace: goto space;
+    case State::kSign: goto sign;
+    case State::kInteger: goto integer;
+    case State::kFraction: goto fraction;
+    case State::kExponentMark: goto exponentMark;
+    case State::kExponentSign: goto exponentSign;
+    case State::kExponentDigits: goto exponentDigits;
+    case State::kEnd: return false;
+    }
+
+space:
+    while (p < end && IsClassicSpace(*p)) ++p;
+    if (p == end) return Pause(State::kSpace);
+    if (*p == '+' || *p == '-') negative_ = *p++ == '-';
+sign:
+    if (p == end) return Pause(State::kSign);
+    if (*p == '.') {
+        ++p;
+        goto fraction;
+    }
+    if (!IsDigit(*p)) return End();
+integer:
+    p = TakeDigits(p, end, false);
+    if (p == end) return Pause(State::kInteger);
+    if (IsExponentMark(*p)) {
+        ++p;
+        goto exponentMark;
+    }
+    if (*p != '.') return End();
+    ++p;
+fraction:
+    p = TakeDigits(p, end, true);
+    if (p == end) return Pause(State::kFraction);
+    if (!IsExponentMark(*p) || !mantissaDigit_) return End();
+    ++p;
+exponentMark:
+    if (p == end) return Pause(State::kExponentMark);
+    if (*p == '+' || *p == '-') exponentNegative_ = *p++ == '-';
+exponentSign:
+    if (p == end) return Pause(State::kExponentSign);
+    if (!IsDigit(*p)) return End();
+    exponentDigit_ = true;
+exponentDigits:
+    while (p < end && IsDigit(*p)) {
+        exponent_ = std::min<std::int64_t>(exponent_ * 10 + (*p++ - '0'), kExponentCap);
+    }
+    if (p == end) return Pause(State::kExponentDigits);
+    return End();
 }
 
 double CClassicDecimal::Value() const {
@@ -110,6 +124,18 @@ double CClassicDecimal::Value() const {
                                  : std::numeric_limits<double>::infinity();
     if (scale > 310) return inf;
     if (scale < -330) return zero;
+
+    // Few digits and a small power of ten: one exactly rounded IEEE operation gives the
+    // correctly rounded value, as both operands are exact doubles.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const std::int64_t power = scale - count_;
+    if (count_ <= 15 && power >= -22 && power <= 22) {
+        const double mantissa = static_cast<double>(leading_);
+        const double value = power < 0 ? mantissa / kPowers[-power] : mantissa * kPowers[power];
+        return negative_ ? -value : value;
+    }
 
     char text[kMaxDigits + 32];
     char* end = text;
@@ -133,12 +159,11 @@ void CClassicDecimal::Reset() {
     negative_ = mantissaDigit_ = exponentDigit_ = exponentNegative_ = sticky_ = false;
     count_ = 0;
     pointShift_ = exponent_ = 0;
+    leading_ = 0;
 }
 
 double ClassicDecimal(std::string_view token) {
     CClassicDecimal number;
-    for (const char c : token) {
-        if (!number.Push(c)) break;
-    }
+    number.Push(token);
     return number.Value();
 }

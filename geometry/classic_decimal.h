@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
-// Fed one character at a time, so a token of any length converts in constant memory.
+// Fed a piece of text at a time, so a token of any length converts in constant memory.
 // Keeps enough significant digits (plus a sticky digit) for a correctly rounded result.
 class CClassicDecimal {
 public:
-    // Takes the next character; returns false once the number has ended, and then ignores the rest.
-    bool Push(char c);
+    // Takes the next characters of the token; returns false once the number has ended, and then
+    // ignores the rest.
+    bool Push(std::string_view text);
     double Value() const;
     // Starts a new number; cheaper than assigning a fresh scanner.
     void Reset();
@@ -21,7 +22,9 @@ private:
     static constexpr int kMaxDigits = 800;
     static constexpr std::int64_t kExponentCap = 1'000'000'000'000LL;
 
-    void PushDigit(char c, bool fraction);
+    const char* TakeDigits(const char* p, const char* end, bool fraction);
+    bool End();
+    bool Pause(State state);  // the piece ran out inside the number
 
     State state_ = State::kSpace;
     bool negative_ = false;
@@ -32,6 +35,8 @@ private:
     int count_ = 0;                // significant digits kept
     std::int64_t pointShift_ = 0;  // value = 0.digits * 10^(pointShift_ + exponent)
     std::int64_t exponent_ = 0;
+    std::uint64_t leading_ = 0;    // the first 19 significant digits as an integer
+    // Kept for long mantissas, which go to the exact conversion.
     char digits_[kMaxDigits];
 };
 

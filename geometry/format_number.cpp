@@ -2,10 +2,35 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 constexpr int kSignificant = 17;
+
+// Below this magnitude value*100 is off by less than 1.2e-5 in double, and the 17-digit value by
+// less than 5e-7: away from a half-cent by more than the margin, both round alike.
+constexpr double kFastLimit = 1e9;
+constexpr double kHalfMargin = 1e-4;
+
+// Whole hundredths n as "n/100.n%100", or "n/100" when the hundredths are zero.
+void AppendHundredths(std::string& out, std::uint64_t hundredths) {
+    char text[24];
+    char* const end = text + sizeof text;
+    char* p = end;
+    const unsigned cents = static_cast<unsigned>(hundredths % 100);
+    if (cents != 0) {
+        *--p = static_cast<char>('0' + cents % 10);
+        *--p = static_cast<char>('0' + cents / 10);
+        *--p = '.';
+    }
+    std::uint64_t whole = hundredths / 100;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    out.append(p, end);
+}
 
 }  // namespace
 
@@ -18,6 +43,18 @@ void AppendNumber(std::string& out, double value) {
     if (std::isinf(value)) {
         out += "inf";
         return;
+    }
+
+    // Most values: round value*100 directly when no half-cent is near.
+    const double magnitude = std::fabs(value);
+    if (magnitude < kFastLimit) {
+        const double scaled = magnitude * 100.0;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > kHalfMargin) {
+            AppendHundredths(out, static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0));
+            return;
+        }
     }
 
     // "d.dddddddddddddddde+XX": the 17 significant digits, rounded to nearest.

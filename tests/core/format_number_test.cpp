@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -48,6 +53,52 @@ TEST(FormatNumber, AppendsToExistingText) {
     AppendNumber(text, 1.5);
     AppendNumber(text, 99.999);  // the carry must stop at the start of this number
     EXPECT_EQ(text, "x=1.50100");
+}
+
+}  // namespace
+
+namespace {
+
+// The rule written out plainly: 17 significant digits, then decimal rounding on the digit
+// string, halves away from zero, then the ".00" rule.
+std::string ReferenceFormat(double value) {
+    char sci[40];
+    *std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 16).ptr = '\0';
+    std::string digits = std::string(1, sci[0]) + std::string(sci + 2, 16);
+    const int exponent = value == 0 ? 0 : std::atoi(sci + 19);
+    // Place the digits on a fixed grid from 10^max(exponent, 0) down to 10^-3.
+    std::string grid;
+    for (int power = std::max(exponent, 0); power >= -3; --power) {
+        const int index = exponent - power;
+        grid += index >= 0 && index < 17 ? digits[index] : '0';
+    }
+    const bool up = grid.back() >= '5';
+    grid.pop_back();
+    if (up) {
+        int i = static_cast<int>(grid.size()) - 1;
+        while (i >= 0 && grid[i] == '9') grid[i--] = '0';
+        if (i < 0) grid.insert(grid.begin(), '1'); else ++grid[i];
+    }
+    std::string text = (std::signbit(value) ? "-" : "") + grid.substr(0, grid.size() - 2) + "." +
+                       grid.substr(grid.size() - 2);
+    if (text.ends_with("00")) text.resize(text.size() - 3);
+    return text;
+}
+
+// Random values of every size, and values a few units in the last place around half-cents,
+// where a shortcut through value*100 would round the wrong way.
+TEST(FormatNumber, AgreesWithTheDigitStringRule) {
+    std::mt19937_64 random(2026);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> power(-6, 20);
+    std::uniform_int_distribution<long long> cents(-100000000, 100000000);
+    for (int i = 0; i < 200000; ++i) {
+        const double any = unit(random) * std::pow(10.0, power(random));
+        ASSERT_EQ(FormatNumber(any), ReferenceFormat(any)) << std::hexfloat << any;
+        double near = (static_cast<double>(cents(random)) + 0.5) / 100.0;
+        for (int step = 0; step < 4; ++step) near = std::nextafter(near, (i & 1) ? 1e300 : -1e300);
+        ASSERT_EQ(FormatNumber(near), ReferenceFormat(near)) << std::hexfloat << near;
+    }
 }
 
 }  // namespace

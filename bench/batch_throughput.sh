@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Lines per second of ovix-cli --batch on one million random cameras, and its peak memory on
+# files of a thousand and a million lines (streaming keeps the two equal).
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+data="$build/bench-data"
+mkdir -p "$data"
+[ -s "$data/cameras-1M.txt" ] || "$here/gen_cameras.py" 1000000 > "$data/cameras-1M.txt"
+[ -s "$data/cameras-1k.txt" ] || "$here/gen_cameras.py" 1000 > "$data/cameras-1k.txt"
+
+best=
+for round in 1 2 3 4 5; do
+  start=$(date +%s.%N)
+  "$build/ovix-cli" --batch "$data/cameras-1M.txt" > /dev/null
+  end=$(date +%s.%N)
+  rate=$(echo "1000000 / ($end - $start)" | bc)
+  echo "  round $round: $rate lines/s"
+  if [ -z "$best" ] || [ "$rate" -gt "$best" ]; then best=$rate; fi
+done
+rss_small=$(/usr/bin/time -f %M "$build/ovix-cli" --batch "$data/cameras-1k.txt" 2>&1 >/dev/null)
+rss_large=$(/usr/bin/time -f %M "$build/ovix-cli" --batch "$data/cameras-1M.txt" 2>&1 >/dev/null)
+echo "ovix-cli --batch, 1,000,000 cameras: best $best lines/s (target 1,000,000)"
+echo "peak resident memory: $rss_small KiB for 1,000 lines, $rss_large KiB for 1,000,000 lines"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Everything `make bench` measures; each part prints its own figures. Never part of the tests.
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+
+echo "== core: time per call"
+"$build/ovix_bench" --benchmark_min_time=0.5
+echo
+echo "== ovix-cli --batch"
+"$here/batch_throughput.sh" "$build"
+for part in window_startup.sh compare_peers.sh soak.sh; do
+  if [ -x "$here/$part" ]; then
+    echo
+    echo "== ${part%.sh}"
+    "$here/$part" "$build"
+  fi
+done
