@@ -40,7 +40,7 @@ INPUT=$WORK/cameras.txt
 OUT=$WORK/out.txt
 
 echo "compare_peers: writing $CAMERAS random cameras to $INPUT" >&2
-"$PYTHON" "$PEERS/make_cameras.py" "$CAMERAS" "$INPUT"
+"$PYTHON" "$HERE/make_cameras.py" "$CAMERAS" "$INPUT"
 [ "$(wc -l < "$INPUT")" -eq "$CAMERAS" ] || die "the camera file does not hold $CAMERAS lines" 1
 
 # A well-formed line: three numbers after position, four after orientation; nan or inf fail.

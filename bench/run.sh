@@ -9,10 +9,17 @@ echo "== core: time per call"
 echo
 echo "== ovix-cli --batch"
 "$here/batch_throughput.sh" "$build"
+# A part that misses its target says so and exits non-zero; the others still run.
+failed=
 for part in window_startup.sh compare_peers.sh soak.sh; do
   if [ -x "$here/$part" ]; then
     echo
     echo "== ${part%.sh}"
-    "$here/$part" "$build"
+    "$here/$part" "$build" || failed="$failed ${part%.sh}"
   fi
 done
+if [ -n "$failed" ]; then
+  echo
+  echo "bench: missed a target or failed:$failed"
+  exit 1
+fi
