@@ -1,5 +1,6 @@
 #include "cli/batch_reader.h"
 
+#include <array>
 #include <cstring>
 
 #include "geometry/tokens.h"
@@ -7,7 +8,13 @@
 namespace {
 
 // Where a run of token characters stops: a separator or a character the line logic looks at.
-bool EndsRun(char c) { return IsTokenSeparator(c) || c == '\n' || c == '\r'; }
+constexpr auto kEndsRun = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', ',', '\n', '\r'}) table[c] = true;
+    return table;
+}();
+
+bool EndsRun(char c) { return kEndsRun[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 

@@ -87,8 +87,10 @@ int RunBatch(const CCliOptions& options) {
         const CVector3 position(v[0], v[1], v[2]);
         const CVector3 target(v[3], v[4], v[5]);
         const CVector3 up(v[6], v[7], v[8]);
-        calc.m_strPosition = position.Format();
-        calc.m_strOrientation = ViewOrientation(position, target, up).Format();
+        calc.m_strPosition.clear();
+        position.AppendFormat(calc.m_strPosition);
+        calc.m_strOrientation.clear();
+        ViewOrientation(position, target, up).AppendFormat(calc.m_strOrientation);
         AppendLine(out, options.x3d, calc);
         if (out.size() >= kChunk) writeOk = Flush(out) && writeOk;
     });

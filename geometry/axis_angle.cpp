@@ -5,8 +5,13 @@
 CAxisAngle CAxisAngle::Normalized() const { return {axis.Normalized(), angle}; }
 
 std::string CAxisAngle::Format() const {
-    std::string text = axis.Format();
-    text += ' ';
-    AppendNumber(text, angle);
+    std::string text;
+    AppendFormat(text);
     return text;
+}
+
+void CAxisAngle::AppendFormat(std::string& out) const {
+    axis.AppendFormat(out);
+    out += ' ';
+    AppendNumber(out, angle);
 }

@@ -22,6 +22,8 @@ public:
     CAxisAngle Normalized() const;
     // "x y z angle": the four numbers of a VRML orientation field, each by FormatNumber.
     std::string Format() const;
+    // The same text appended to out, for callers that reuse one buffer.
+    void AppendFormat(std::string& out) const;
 
     double angle = 0.0;
     CVector3 axis;

@@ -18,7 +18,7 @@ bool IsExponentMark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D
 }  // namespace
 
 // Works on local copies: the stores into the digit array would otherwise make the compiler
-// reload every member on each character.
+// reload every member on each character. The first digits live only in leading_.
 const char* CClassicDecimal::TakeDigits(const char* p, const char* end, bool fraction) {
     int count = count_;
     std::int64_t shift = pointShift_;
@@ -33,8 +33,10 @@ const char* CClassicDecimal::TakeDigits(const char* p, const char* end, bool fra
             continue;
         }
         if (!fraction) ++shift;
-        if (count < 19) leading = leading * 10 + static_cast<std::uint64_t>(c - '0');
-        if (count < kMaxDigits) {
+        if (count < kLeadingDigits) {
+            leading = leading * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+        } else if (count < kMaxDigits) {
             digits_[count++] = c;
         } else if (c != '0') {
             sticky = true;
@@ -138,8 +140,8 @@ double CClassicDecimal::Value() const {
     }
 
     char text[kMaxDigits + 32];
-    char* end = text;
-    for (int i = 0; i < count_; ++i) *end++ = digits_[i];
+    char* end = std::to_chars(text, text + sizeof text, leading_).ptr;  // starts with a non-zero digit
+    for (int i = kLeadingDigits; i < count_; ++i) *end++ = digits_[i];
     int kept = count_;
     if (sticky_) {
         *end++ = '1';

@@ -20,6 +20,7 @@ public:
 private:
     enum class State { kSpace, kSign, kInteger, kFraction, kExponentMark, kExponentSign, kExponentDigits, kEnd };
     static constexpr int kMaxDigits = 800;
+    static constexpr int kLeadingDigits = 19;  // fit in 64 bits
     static constexpr std::int64_t kExponentCap = 1'000'000'000'000LL;
 
     const char* TakeDigits(const char* p, const char* end, bool fraction);
@@ -35,8 +36,8 @@ private:
     int count_ = 0;                // significant digits kept
     std::int64_t pointShift_ = 0;  // value = 0.digits * 10^(pointShift_ + exponent)
     std::int64_t exponent_ = 0;
-    std::uint64_t leading_ = 0;    // the first 19 significant digits as an integer
-    // Kept for long mantissas, which go to the exact conversion.
+    std::uint64_t leading_ = 0;    // the first kLeadingDigits significant digits as an integer
+    // The digits after those, for long mantissas, which go to the exact conversion.
     char digits_[kMaxDigits];
 };
 

@@ -44,10 +44,15 @@ bool CVector3::Parse(std::string_view text) {
 }
 
 std::string CVector3::Format() const {
-    std::string text = FormatNumber(x);
-    text += ' ';
-    AppendNumber(text, y);
-    text += ' ';
-    AppendNumber(text, z);
+    std::string text;
+    AppendFormat(text);
     return text;
+}
+
+void CVector3::AppendFormat(std::string& out) const {
+    AppendNumber(out, x);
+    out += ' ';
+    AppendNumber(out, y);
+    out += ' ';
+    AppendNumber(out, z);
 }

@@ -33,6 +33,8 @@ public:
     bool Parse(std::string_view text);
     // "x y z", each number written by FormatNumber.
     std::string Format() const;
+    // The same text appended to out, for callers that reuse one buffer.
+    void AppendFormat(std::string& out) const;
 
     double x = 0.0;
     double y = 0.0;
