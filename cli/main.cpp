@@ -43,7 +43,10 @@ int RunSingle(const CCliOptions& options) {
 
     std::string out;
     AppendLine(out, options.x3d, calc);
-    Flush(out);
+    if (!Flush(out) || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "ovix-cli: cannot write the output\n");
+        return 2;
+    }
     if (options.verbose) {
         std::fprintf(stderr, "position: %s\ntarget: %s\nup: %s\norientation: %s\n",
                      calc.m_strPosition.c_str(), calc.m_strTarget.c_str(), calc.m_strUp.c_str(),

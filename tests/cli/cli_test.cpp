@@ -100,6 +100,20 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(version.out, "ovix-cli 1.0.0.1\n");
 }
 
+// A full disk must not pass for success.
+TEST(Cli, WriteFailureIsAnError) {
+    const std::string toFullDisk = "exec \"$0\" \"$@\" > /dev/full";
+    const std::vector<std::vector<std::string>> runs = {
+        {"-c", toFullDisk, OVIX_CLI, "0 0 10", "0 0 0", "0 1 0"},
+        {"-c", toFullDisk, OVIX_CLI, "--batch", TempFile("one.txt", "0 0 10 0 0 0 0 1 0\n")},
+    };
+    for (const auto& args : runs) {
+        const ProcessResult r = RunProcess("/bin/sh", args);
+        EXPECT_EQ(r.status, 2) << args[3];
+        EXPECT_EQ(r.err, "ovix-cli: cannot write the output\n");
+    }
+}
+
 TEST(CliBatch, ReportsWrongLinesAndGoesOn) {
     const std::string path = TempFile("mixed.txt",
                                       "# position target up\r\n"
