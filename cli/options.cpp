@@ -55,8 +55,12 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         if (options.inputs.size() > 1) return "--batch takes at most one FILE";
         return {};
     }
-    if (options.inputs.size() != 3)
-        return "expected POSITION, TARGET and UP, got " + std::to_string(options.inputs.size()) +
-               (options.inputs.size() == 1 ? " argument" : " arguments");
+    if (options.inputs.size() != 3) {
+        std::string error = "expected POSITION, TARGET and UP, got " + std::to_string(options.inputs.size()) +
+                            (options.inputs.size() == 1 ? " argument" : " arguments");
+        // Nine bare numbers: the usual slip of leaving the triples unquoted.
+        if (options.inputs.size() == 9) error += " (quote each triple: \"0 0 10\" \"0 0 0\" \"0 1 0\")";
+        return error;
+    }
     return {};
 }
