@@ -1,0 +1,50 @@
+#include "platform/bitmap_button.h"
+
+#include <QPixmap>
+#include <string>
+
+#include "platform/owner_draw_button.h"
+#include "platform/resource_module.h"
+#include "platform/window_functions.h"
+
+CBitmap::~CBitmap() { delete m_hObject; }
+
+BOOL CBitmap::LoadBitmapA(LPCSTR lpszResourceName) {
+    if (m_hObject != nullptr) return FALSE;
+    const char* path = FindBitmapPath(AfxGetResourceHandle(), lpszResourceName);
+    if (path == nullptr) return FALSE;
+    QPixmap bitmap(QString::fromUtf8(path));
+    if (bitmap.isNull()) return FALSE;
+    m_hObject = new QPixmap(bitmap);
+    return TRUE;
+}
+
+namespace {
+
+QPixmap PixmapOf(const CBitmap& bitmap) { return bitmap.m_hObject ? *bitmap.m_hObject : QPixmap(); }
+
+void Reload(CBitmap& bitmap, const std::string& name) {
+    delete bitmap.m_hObject;
+    bitmap.m_hObject = nullptr;
+    bitmap.LoadBitmapA(name.c_str());
+}
+
+}  // namespace
+
+BOOL CBitmapButton::AutoLoad(UINT nID, CWnd* pParent) {
+    auto* button = qobject_cast<OwnerDrawButton*>(GetDlgItem(pParent ? pParent->m_hWnd : nullptr, static_cast<int>(nID)));
+    if (button == nullptr) return FALSE;
+    m_hWnd = button;
+
+    const std::string caption = button->text().toLocal8Bit().toStdString();
+    Reload(m_bitmap, caption + "U");
+    Reload(m_bitmapSel, caption + "D");
+    Reload(m_bitmapFocus, caption + "F");
+    Reload(m_bitmapDisabled, caption + "X");
+    if (m_bitmap.m_hObject == nullptr) return FALSE;
+
+    button->SetStateBitmaps(PixmapOf(m_bitmap), PixmapOf(m_bitmapSel), PixmapOf(m_bitmapFocus),
+                            PixmapOf(m_bitmapDisabled));
+    button->resize(m_bitmap.m_hObject->size() / m_bitmap.m_hObject->devicePixelRatio());
+    return TRUE;
+}

@@ -1,0 +1,60 @@
+// The program's resources as the layer finds them: dialog templates and strings as data,
+// icons and bitmaps as image files compiled in with Qt's resource system. The program defines
+// the one g_resourceModule (in res/); the layer only reads it.
+#pragma once
+
+#include <span>
+
+#include "platform/dialog_template.h"
+#include "platform/win_types.h"
+
+struct DialogResource {
+    UINT id;
+    const DialogTemplate* dialog;
+};
+
+struct StringResource {
+    UINT id;
+    const char* text;
+};
+
+// An image resource: its name ("COPYU", or "#128" for a numbered one) and the Qt resource path
+// of the file holding it.
+struct ImageResource {
+    const char* name;
+    const char* path;
+};
+
+// The version resource: the version as numbers, then its string block.
+struct VersionInfo {
+    const char* version;  // "1.0.0.1"
+    const char* fileVersion;
+    const char* productVersion;
+    const char* fileDescription;
+    const char* companyName;
+    const char* legalCopyright;
+    const char* internalName;
+    const char* productName;
+    const char* originalFilename;
+};
+
+struct ResourceModule {
+    std::span<const DialogResource> dialogs;
+    std::span<const StringResource> strings;
+    std::span<const ImageResource> icons;
+    std::span<const ImageResource> bitmaps;
+    const VersionInfo* version;
+};
+
+extern const ResourceModule g_resourceModule;
+
+// The program's resource handle.
+HINSTANCE AfxGetResourceHandle();
+
+const DialogTemplate* FindDialogTemplate(HINSTANCE hInstance, UINT id);
+// The Qt resource path of an icon or bitmap, or nullptr when there is none by that name.
+const char* FindIconPath(HINSTANCE hInstance, LPCSTR name);
+const char* FindBitmapPath(HINSTANCE hInstance, LPCSTR name);
+
+// Loads an icon of the program's resources; the handle stays valid for the whole run.
+HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);

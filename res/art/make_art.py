@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""Draws Ovix's icon and Copy button bitmaps and writes them as BMP, ICO and PNG files.
+
+Run from anywhere: python3 res/art/make_art.py. The files it writes are kept in the
+repository; run it again only after changing a drawing here.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RES = os.path.dirname(HERE)
+
+# The standard 16-colour palette.
+VGA = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
+    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
+]
+BLACK, NAVY, TEAL, SILVER, GRAY, YELLOW, BLUE, AQUA, WHITE = (
+    VGA[0], VGA[4], VGA[6], VGA[7], VGA[8], VGA[11], VGA[12], VGA[14], VGA[15])
+OLIVE = VGA[3]
+
+
+class Canvas:
+    """An RGB picture with an optional transparent colour (None)."""
+
+    def __init__(self, w, h, fill=None):
+        self.w, self.h = w, h
+        self.px = [[fill] * w for _ in range(h)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+
+    def rect(self, x0, y0, x1, y1, c):  # outline, inclusive corners
+        for x in range(x0, x1 + 1):
+            self.set(x, y0, c)
+            self.set(x, y1, c)
+        for y in range(y0, y1 + 1):
+            self.set(x0, y, c)
+            self.set(x1, y, c)
+
+    def fill(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.set(x, y, c)
+
+    def disc(self, cx, cy, r, c):
+        for y in range(self.h):
+            for x in range(self.w):
+                if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
+                    self.set(x, y, c)
+
+    def polygon(self, points, c):
+        for y in range(self.h):
+            for x in range(self.w):
+                if inside(points, x + 0.5, y + 0.5):
+                    self.set(x, y, c)
+
+    def blit(self, other, dx, dy):
+        for y in range(other.h):
+            for x in range(other.w):
+                if other.px[y][x] is not None:
+                    self.set(x + dx, y + dy, other.px[y][x])
+
+
+def inside(points, x, y):
+    result = False
+    j = len(points) - 1
+    for i in range(len(points)):
+        (xi, yi), (xj, yj) = points[i], points[j]
+        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+            result = not result
+        j = i
+    return result
+
+
+# ---- The Copy button: two sheets, the front one over the back one, 23 x 22.
+
+def copy_glyph():
+    g = Canvas(15, 15)
+    for (x0, y0) in ((0, 0), (6, 5)):
+        g.fill(x0, y0, x0 + 8, y0 + 9, WHITE)
+        g.rect(x0, y0, x0 + 8, y0 + 9, BLACK)
+        for line in range(3):
+            g.fill(x0 + 2, y0 + 2 + 2 * line, x0 + 6, y0 + 2 + 2 * line, NAVY)
+    return g
+
+
+def copy_button(state):
+    b = Canvas(23, 22, SILVER)
+    right, bottom = 22, 21
+    if state == "down":
+        b.rect(0, 0, right, bottom, BLACK)
+        b.fill(1, 1, right - 1, 1, GRAY)
+        b.fill(1, 1, 1, bottom - 1, GRAY)
+        offset = 1
+    else:
+        b.fill(0, 0, right - 1, 0, WHITE)
+        b.fill(0, 0, 0, bottom - 1, WHITE)
+        b.fill(0, bottom, right, bottom, BLACK)
+        b.fill(right, 0, right, bottom, BLACK)
+        b.fill(1, bottom - 1, right - 1, bottom - 1, GRAY)
+        b.fill(right - 1, 1, right - 1, bottom - 1, GRAY)
+        offset = 0
+    b.blit(copy_glyph(), 4 + offset, 3 + offset)
+    if state == "focused":
+        for x in range(3, 20):
+            if x % 2 == 1:
+                b.set(x, 2, BLACK)
+                b.set(x, 18, BLACK)
+        for y in range(2, 19):
+            if y % 2 == 0:
+                b.set(2, y, BLACK)
+                b.set(19, y, BLACK)
+    return b
+
+
+# ---- The icon: a camera with its field of view opening to the right.
+
+def camera(size, colours):
+    s = size / 16.0
+    c = Canvas(size, size)
+    body, outline, lens, glint, beam, beam_edge = colours
+    cone = [(9.5 * s, 6.5 * s), (16 * s, 1.5 * s), (16 * s, 14.5 * s), (9.5 * s, 9.5 * s)]
+    c.polygon(cone, beam_edge)
+    inner = [(10.5 * s, 7.0 * s), (16 * s, 3.0 * s), (16 * s, 13.0 * s), (10.5 * s, 9.0 * s)]
+    c.polygon(inner, beam)
+    c.fill(round(2 * s), round(3 * s), round(6 * s) - 1, round(5 * s), outline)  # viewfinder
+    c.fill(0, round(5 * s), round(10 * s) - 1, round(13 * s) - 1, outline)        # body
+    c.fill(max(1, round(s)), round(5 * s) + max(1, round(s)),
+           round(10 * s) - 1 - max(1, round(s)), round(13 * s) - 1 - max(1, round(s)), body)
+    c.disc(5 * s, 9 * s, 2.6 * s, outline)
+    c.disc(5 * s, 9 * s, 1.9 * s, lens)
+    c.disc(4.3 * s, 8.3 * s, 0.7 * s, glint)
+    return c
+
+
+def camera_shaded(size):
+    """The 256-colour icon: the same drawing with a lit body and a fading beam."""
+    base = camera(size, (NAVY, BLACK, TEAL, WHITE, YELLOW, OLIVE))
+    for y in range(size):
+        for x in range(size):
+            p = base.px[y][x]
+            t = y / (size - 1)
+            if p == NAVY:
+                base.px[y][x] = (int(40 + 60 * (1 - t)), int(70 + 70 * (1 - t)), int(150 + 90 * (1 - t)))
+            elif p == YELLOW:
+                f = x / (size - 1)
+                base.px[y][x] = (255, int(250 - 40 * f), int(170 - 120 * f))
+            elif p == TEAL:
+                base.px[y][x] = (int(30 + 80 * (1 - t)), int(150 + 80 * (1 - t)), int(190 + 60 * (1 - t)))
+    return base
+
+
+# ---- File formats.
+
+def palette_of(canvas, limit):
+    colours = []
+    for row in canvas.px:
+        for p in row:
+            if p is not None and p not in colours:
+                colours.append(p)
+    if limit == 16:
+        return list(VGA)
+    assert len(colours) <= limit, len(colours)
+    return colours + [(0, 0, 0)] * (limit - len(colours))
+
+
+def dib_rows(canvas, bits, palette):
+    rows = []
+    for y in range(canvas.h - 1, -1, -1):  # bottom-up
+        idx = [palette.index(p) if p is not None else 0 for p in canvas.px[y]]
+        if bits == 4:
+            if len(idx) % 2:
+                idx.append(0)
+            data = bytes((idx[i] << 4) | idx[i + 1] for i in range(0, len(idx), 2))
+        else:
+            data = bytes(idx)
+        rows.append(data + b"\0" * ((-len(data)) % 4))
+    return b"".join(rows)
+
+
+def mask_rows(canvas):
+    rows = []
+    for y in range(canvas.h - 1, -1, -1):
+        bits = [1 if p is None else 0 for p in canvas.px[y]]
+        bits += [0] * ((-len(bits)) % 8)
+        data = bytes(int("".join(map(str, bits[i:i + 8])), 2) for i in range(0, len(bits), 8))
+        rows.append(data + b"\0" * ((-len(data)) % 4))
+    return b"".join(rows)
+
+
+def info_header(w, h, bits, colours, image_size):
+    return struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, image_size, 0, 0, colours, 0)
+
+
+def palette_bytes(palette):
+    return b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in palette)
+
+
+def write_bmp(path, canvas):
+    palette = palette_of(canvas, 16)
+    pixels = dib_rows(canvas, 4, palette)
+    header = info_header(canvas.w, canvas.h, 4, 16, len(pixels)) + palette_bytes(palette)
+    offset = 14 + len(header)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + header + pixels)
+
+
+def write_ico(path, images):  # images: (canvas, bits)
+    blobs = []
+    for canvas, bits in images:
+        colours = 16 if bits == 4 else 256
+        palette = palette_of(canvas, colours)
+        xor = dib_rows(canvas, bits, palette)
+        mask = mask_rows(canvas)
+        blobs.append(info_header(canvas.w, canvas.h * 2, bits, colours, len(xor) + len(mask))
+                     + palette_bytes(palette) + xor + mask)
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for (canvas, bits), blob in zip(images, blobs):
+        out += struct.pack("<BBBBHHII", canvas.w, canvas.h, 16 if bits == 4 else 0, 0, 1, bits,
+                           len(blob), offset)
+        offset += len(blob)
+    with open(path, "wb") as f:
+        f.write(out + b"".join(blobs))
+
+
+def write_png(path, canvas):
+    raw = b""
+    for row in canvas.px:
+        raw += b"\0" + b"".join(bytes((*p, 255)) if p is not None else b"\0\0\0\0" for p in row)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", canvas.w, canvas.h, 8, 6, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def main():
+    for state, letter in (("up", "u"), ("down", "d"), ("focused", "f")):
+        write_bmp(os.path.join(RES, "copy%s.bmp" % letter), copy_button(state))
+    flat = (NAVY, BLACK, TEAL, WHITE, YELLOW, OLIVE)
+    icon16, icon32 = camera(16, flat), camera(32, flat)
+    shaded = camera_shaded(32)
+    write_ico(os.path.join(RES, "ovix.ico"), [(icon32, 4), (icon16, 4), (shaded, 8)])
+    write_png(os.path.join(RES, "icons", "16x16", "ovix.png"), icon16)
+    write_png(os.path.join(RES, "icons", "32x32", "ovix.png"), shaded)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,42 @@
+// The program's resources: which template, string, icon and bitmap goes by which name.
+#include "platform/resource_module.h"
+#include "res/resource.h"
+
+extern const DialogTemplate kMainDialog;
+
+namespace {
+
+constexpr DialogResource kDialogs[] = {
+    {IDD_MAIN, &kMainDialog},
+};
+
+constexpr StringResource kStrings[] = {
+    {IDS_ABOUTBOX, "&About Ovix"},
+};
+
+// Icon group 128 holds 32x32 and 16x16 in 16 colours and 32x32 in 256 colours.
+constexpr ImageResource kIcons[] = {
+    {"#128", ":/res/ovix.ico"},
+};
+
+constexpr ImageResource kBitmaps[] = {
+    {"COPYU", ":/res/copyu.bmp"},
+    {"COPYD", ":/res/copyd.bmp"},
+    {"COPYF", ":/res/copyf.bmp"},
+};
+
+constexpr VersionInfo kVersion = {
+    "1.0.0.1",
+    "1, 0, 0, 1",
+    "1, 0, 0, 1",
+    "Ovix Application",
+    "The Ovix developers",
+    "Copyright (C) 2026 the Ovix developers",
+    "Ovix",
+    "Ovix",
+    "ovix",
+};
+
+}  // namespace
+
+const ResourceModule g_resourceModule = {kDialogs, kStrings, kIcons, kBitmaps, &kVersion};

@@ -1,0 +1,43 @@
+// Runs a dialog's DoModal while a test script drives the open window with real events.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "platform/dialog.h"
+
+// How long a script may keep a dialog open before the run gives up on it.
+inline constexpr int kModalWatchdogMs = 20000;
+
+// Calls dialog.DoModal(); as soon as its window is on screen, runs script with it. If the
+// script leaves the window open, or hangs, the window is ended with -2 and the test fails.
+inline INT_PTR RunModal(CDialog& dialog, const std::function<void(QDialog*)>& script) {
+    bool scriptLeftItOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<QDialog*>(dialog.m_hWnd);
+        if (window == nullptr) {
+            ADD_FAILURE() << "DoModal did not make a window";
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        script(window);
+        if (dialog.m_hWnd == window && window->isVisible()) {
+            scriptLeftItOpen = true;
+            window->done(-2);
+        }
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "dialog still open after " << kModalWatchdogMs << " ms";
+        if (auto* window = qobject_cast<QDialog*>(dialog.m_hWnd)) window->done(-2);
+    });
+    watchdog.start(kModalWatchdogMs);
+    const INT_PTR result = dialog.DoModal();
+    EXPECT_FALSE(scriptLeftItOpen) << "the script did not end the dialog";
+    return result;
+}

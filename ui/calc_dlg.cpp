@@ -1,0 +1,65 @@
+#include "ui/calc_dlg.h"
+
+#include "res/resource.h"
+
+BEGIN_MESSAGE_MAP(CCalcDlg, CDialog)
+    ON_WM_CREATE()
+    ON_BN_CLICKED(IDC_UPDATE, OnUpdate)
+    ON_BN_CLICKED(IDC_COPY, OnCopy)
+END_MESSAGE_MAP()
+
+CCalcDlg::CCalcDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent) {}
+
+// The boxes and the members they show; the orientation is shown only inside the result.
+void CCalcDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_TARGET, m_strTarget);
+    DDX_Text(pDX, IDC_POSITION, m_strPosition);
+    DDX_Text(pDX, IDC_RESULT, m_strResult);
+    DDX_Text(pDX, IDC_UP, m_strUp);
+}
+
+void CCalcDlg::ExchangeTexts(bool toMembers) { UpdateData(toMembers ? TRUE : FALSE); }
+
+int CCalcDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
+    // Only the big icon: the window manager scales it for the title bar.
+    if (HICON icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
+        SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    }
+    return 0;
+}
+
+BOOL CCalcDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    // The boxes show numbers, which line up in a monospace face. Height 8 is a cell height;
+    // the face's smallest size keeps the text as readable as the labels.
+    m_pEditFont = new CFont;
+    m_pEditFont->CreateFontA(8, 0, 0, 0, 400, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,
+                             FF_MODERN | DEFAULT_PITCH, "Courier");
+    for (int id : {IDC_POSITION, IDC_TARGET, IDC_UP, IDC_RESULT}) {
+        SendMessageA(GetDlgItem(m_hWnd, id), WM_SETFONT, reinterpret_cast<WPARAM>(m_pEditFont->m_hObject), TRUE);
+    }
+
+    // The Copy button's caption names its bitmaps COPYU, COPYD and COPYF.
+    m_btnCopy.AutoLoad(IDC_COPY, this);
+
+    return TRUE;  // focus on the first tab stop, the Position box
+}
+
+BOOL CCalcDlg::DestroyWindow() {
+    if (m_pEditFont != nullptr) {
+        delete m_pEditFont;
+        m_pEditFont = nullptr;
+    }
+    return CWnd::DestroyWindow();
+}
+
+// Copies what the Result box shows, not the members, and leaves it selected.
+void CCalcDlg::OnCopy() {
+    HWND result = GetDlgItem(m_hWnd, IDC_RESULT);
+    SendMessageA(result, EM_SETSEL, 0, -1);
+    SendMessageA(result, EM_SCROLLCARET, 0, 0);
+    SendMessageA(result, WM_COPY, 0, 0);
+}
