@@ -24,7 +24,8 @@ CAxisAngle ViewOrientation(const CVector3& position, const CVector3& target, con
     }
 
     // Roll: where the camera's up points now, onto the requested up made perpendicular to view.
-    const CVector3 upNow = Rotate(yAxis, first).Normalized();
+    const CQuaternion firstQ(first);
+    const CVector3 upNow = Rotate(yAxis, firstQ).Normalized();
     const CVector3 side = up.Cross(view).Normalized();
     const CVector3 upWanted = Rotate(view, CAxisAngle(side.Negate(), kQuarterTurn)).Normalized();
     const double cosRoll = upNow.Dot(upWanted);
@@ -40,5 +41,5 @@ CAxisAngle ViewOrientation(const CVector3& position, const CVector3& target, con
         roll = CAxisAngle(axis, a2);
     }
 
-    return ToAxisAngle(CQuaternion(first).Multiply(CQuaternion(roll)));
+    return ToAxisAngle(firstQ.Multiply(CQuaternion(roll)));
 }

@@ -45,15 +45,22 @@ void CBatchReader::Feed(std::string_view chunk) {
             p = lineEnd ? static_cast<const char*>(lineEnd) : end;
             continue;
         }
-        if (blank_ || IsTokenSeparator(c)) {
+        if (IsTokenSeparator(c) || (blank_ && (c == '\t' || c == '#'))) {
             Take(c);
             ++p;
             continue;
         }
-        // The common case: hand a whole run of token characters to the number at once.
+        blank_ = false;
+        // The common case: a run of token characters handed over at once, and when it is a whole
+        // token (ended by a separator or the line end in this chunk) converted on the spot.
         const char* const run = p;
         while (p < end && !EndsRun(*p)) ++p;
-        TakeRun({run, static_cast<std::size_t>(p - run)});
+        const std::string_view piece(run, static_cast<std::size_t>(p - run));
+        if (!inToken_ && p < end && *p != '\r') {
+            if (++line_.tokens <= 9) line_.values[line_.tokens - 1] = ClassicDecimal(piece);
+        } else {
+            TakeRun(piece);
+        }
     }
 }
 

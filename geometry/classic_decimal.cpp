@@ -15,6 +15,34 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsExponentMark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 
+// Powers of ten that are exact doubles.
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The usual token, a signed decimal of at most 15 digits and nothing else, converted directly:
+// the digits make an exact double and one division by an exact power of ten rounds correctly.
+// Anything else (exponents, letters, leading white space, long mantissas) returns false.
+bool QuickDecimal(std::string_view token, double& value) {
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    std::uint64_t mantissa = 0;
+    const char* const start = p;
+    while (p < end && IsDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const std::ptrdiff_t whole = p - start;
+    std::ptrdiff_t fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        while (p < end && IsDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        fraction = p - point;
+    }
+    if (p != end || whole + fraction == 0 || whole + fraction > 15) return false;
+    const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 }  // namespace
 
 // Works on local copies: the stores into the digit array would otherwise make the compiler
@@ -129,9 +157,6 @@ double CClassicDecimal::Value() const {
 
     // Few digits and a small power of ten: one exactly rounded IEEE operation gives the
     // correctly rounded value, as both operands are exact doubles.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const std::int64_t power = scale - count_;
     if (count_ <= 15 && power >= -22 && power <= 22) {
         const double mantissa = static_cast<double>(leading_);
@@ -165,6 +190,8 @@ void CClassicDecimal::Reset() {
 }
 
 double ClassicDecimal(std::string_view token) {
+    double value;
+    if (QuickDecimal(token, value)) return value;
     CClassicDecimal number;
     number.Push(token);
     return number.Value();

@@ -20,8 +20,9 @@ CAxisAngle ToAxisAngle(const CQuaternion& q) {
     return {CVector3(0.0, 1.0, 0.0), angle};
 }
 
-CVector3 Rotate(const CVector3& p, const CAxisAngle& r) {
-    const CQuaternion q(r);
+CVector3 Rotate(const CVector3& p, const CAxisAngle& r) { return Rotate(p, CQuaternion(r)); }
+
+CVector3 Rotate(const CVector3& p, const CQuaternion& q) {
     const CQuaternion point(0.0, p);
     const CQuaternion t = q.Inverse().Multiply(point);
     return t.Multiply(q).v;

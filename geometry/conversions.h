@@ -13,3 +13,5 @@ inline constexpr double kAxisThreshold = 1e-8;
 CAxisAngle ToAxisAngle(const CQuaternion& q);
 // p rotated about r.axis by r.angle: inverse(q) * (0, p) * q in Multiply's order.
 CVector3 Rotate(const CVector3& p, const CAxisAngle& r);
+// The same with r's quaternion q already at hand.
+CVector3 Rotate(const CVector3& p, const CQuaternion& q);

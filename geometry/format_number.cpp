@@ -29,7 +29,7 @@ void AppendHundredths(std::string& out, std::uint64_t hundredths) {
         *--p = static_cast<char>('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
-    out.append(p, end);
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fuzzes the text parts of the core: vector parsing, the whole orientation computation and the
 // batch line reader. Beyond "no crash, no sanitizer report" it checks the properties that must
 // hold for any input.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "calc/calc_core.h"
 #include "cli/batch_reader.h"
+#include "geometry/classic_decimal.h"
 #include "geometry/vector3.h"
 
 namespace {
@@ -61,6 +63,13 @@ bool SameValue(double a, double b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    // One token converts the same whether it comes whole (with its direct path for plain
+    // decimals) or a character at a time.
+    const std::string_view token = input.substr(0, std::min<std::size_t>(size, 40));
+    CClassicDecimal stepwise;
+    for (const char c : token) stepwise.Push({&c, 1});
+    Require(SameValue(ClassicDecimal(token), stepwise.Value()));
 
     // The input as one box's text.
     CVector3 v;
