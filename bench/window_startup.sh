@@ -5,7 +5,7 @@
 #   bench/window_startup.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-15}
+runs=${2:-41}
 target=1.15
 settle_ms=300
 

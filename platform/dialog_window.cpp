@@ -1,17 +1,28 @@
 #include "platform/dialog_window.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "platform/control_id.h"
 #include "platform/font_substitutes.h"
+#include "platform/menu.h"
+#include "platform/win_app.h"
 #include "platform/owner_draw_button.h"
 #include "platform/resource_module.h"
 #include "platform/win_messages.h"
@@ -107,6 +118,23 @@ QWidget* CreateStatic(const DialogControl& c, QWidget* parent) {
     return label;
 }
 
+// A one-line label whose text is a few pixels wider than its rectangle would lose its last
+// word to a second line nobody sees: templates are laid out for a face with narrower letters
+// than this system's. Such a label grows to its text instead, as far as the dialog's edge.
+void FitOneLine(QLabel* label, QRect& rect, int dialogWidth) {
+    const QFontMetrics metrics(label->font());
+    if (rect.height() >= 2 * metrics.height()) return;
+    const int needed = metrics.horizontalAdvance(label->text()) + 1;
+    if (needed <= rect.width()) return;
+    label->setWordWrap(false);
+    const int grown = std::min(needed, dialogWidth - rect.x());
+    if (label->alignment() & Qt::AlignHCenter) {
+        const int left = std::max(0, rect.center().x() - grown / 2);
+        rect.setLeft(left);
+    }
+    rect.setWidth(std::max(rect.width(), std::min(needed, dialogWidth - rect.x())));
+}
+
 }  // namespace
 
 DialogWindow::DialogWindow(CWnd* owner, const DialogTemplate& dialogTemplate, QWidget* parent)
@@ -120,6 +148,93 @@ DialogWindow::DialogWindow(CWnd* owner, const DialogTemplate& dialogTemplate, QW
     } else {
         setFixedSize(client.size());
     }
+
+    // F1 is the standard Help command, for the dialog first and then for the application.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { SendHelpCommand(); });
+
+    if (dialogTemplate.style & WS_SYSMENU) {
+        m_systemMenu = std::make_unique<CMenu>();
+        m_systemMenu->m_hMenu = new QMenu(this);
+        m_systemMenu->m_hMenu->setObjectName("systemMenu");
+        // As on the original platform, a chosen command arrives once the menu has closed.
+        connect(m_systemMenu->m_hMenu, &QMenu::triggered, this, [this](QAction* action) {
+            const auto id = static_cast<WPARAM>(action->data().toULongLong());
+            QMetaObject::invokeMethod(this, [this, id] { m_owner->WindowProc(WM_SYSCOMMAND, id, 0); }, Qt::QueuedConnection);
+        });
+        ResetSystemMenu();
+        connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this), &QShortcut::activated, this,
+                [this] { OpenSystemMenu(mapToGlobal(QPoint(0, 0))); });
+    }
+}
+
+void DialogWindow::ResetSystemMenu() {
+    if (!m_systemMenu) return;
+    m_systemMenu->m_hMenu->clear();
+    const DWORD style = m_template.style;
+    if ((style & WS_CAPTION) == WS_CAPTION) m_systemMenu->AppendMenuA(MF_STRING, SC_MOVE, "&Move");
+    if (style & WS_THICKFRAME) m_systemMenu->AppendMenuA(MF_STRING, SC_SIZE, "&Size");
+    if (style & WS_MINIMIZEBOX) m_systemMenu->AppendMenuA(MF_STRING, SC_MINIMIZE, "Mi&nimize");
+    if (style & WS_MAXIMIZEBOX) m_systemMenu->AppendMenuA(MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+    if (!m_systemMenu->m_hMenu->isEmpty()) m_systemMenu->AppendMenuA(MF_SEPARATOR);
+    m_systemMenu->AppendMenuA(MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+}
+
+void DialogWindow::OpenSystemMenu(const QPoint& globalPos) {
+    if (m_systemMenu) m_systemMenu->m_hMenu->popup(globalPos);
+}
+
+bool DialogWindow::event(QEvent* event) {
+    // A control without a tip of its own passes the request on to its dialog.
+    if (event->type() == QEvent::ToolTip && m_toolTips) {
+        AskForToolTip(static_cast<QHelpEvent*>(event));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void DialogWindow::AskForToolTip(QHelpEvent* event) {
+    QWidget* tool = childAt(event->pos());
+    while (tool != nullptr && tool->parentWidget() != this) tool = tool->parentWidget();
+    if (tool == nullptr) {
+        QToolTip::hideText();
+        return;
+    }
+    TOOLTIPTEXT tip{};
+    tip.hdr.hwndFrom = nullptr;  // the tip's own window does not exist until it shows
+    tip.hdr.idFrom = reinterpret_cast<UINT_PTR>(tool);
+    tip.hdr.code = TTN_NEEDTEXT;
+    tip.uFlags = TTF_IDISHWND;
+    tip.lpszText = tip.szText;
+    LRESULT result = 0;
+    // The tip control's own identifier is 0.
+    const BOOL handled = m_owner->OnWndMsg(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip), &result);
+    if (handled && tip.lpszText != nullptr && !IS_INTRESOURCE(tip.lpszText) && tip.lpszText[0] != '\0') {
+        QToolTip::showText(event->globalPos(), QString::fromLocal8Bit(tip.lpszText), tool, tool->rect());
+    } else {
+        QToolTip::hideText();
+    }
+}
+
+void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // Only the dialog's background: controls keep their own menus, or none.
+    if (childAt(event->pos()) == nullptr && m_systemMenu) {
+        OpenSystemMenu(event->globalPos());
+        event->accept();
+        return;
+    }
+    QDialog::contextMenuEvent(event);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    // The close box is the system menu's Close; what it does is the dialog's to say.
+    event->ignore();
+    m_owner->WindowProc(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void DialogWindow::SendHelpCommand() {
+    const WPARAM help = MAKEWPARAM(static_cast<WORD>(ID_HELP), BN_CLICKED);
+    if (m_owner->OnWndMsg(WM_COMMAND, help, 0, nullptr)) return;
+    if (CWinApp* app = AfxGetApp()) app->OnWndMsg(WM_COMMAND, help, 0, nullptr);
 }
 
 void DialogWindow::CreateControls() {
@@ -150,6 +265,7 @@ QWidget* DialogWindow::CreateControl(const DialogControl& c) {
     SetControlId(widget, c.id);
     QRect rect = MapDialogRect(m_units, c.x, c.y, c.cx, c.cy);
     if (IsClass(c, "Static") && (c.style & SS_TYPEMASK) == SS_ICON) rect.setSize(QSize(kIconSize, kIconSize));
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) FitOneLine(label, rect, width());
     widget->setGeometry(rect);
     if (widget->focusPolicy() != Qt::NoFocus) {
         widget->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "platform/dialog_template.h"
 #include "platform/dialog_units.h"
+#include "platform/menu.h"
 
 class CWnd;
+class QHelpEvent;
+class QMenu;
 
 class DialogWindow : public QDialog {
     Q_OBJECT
@@ -21,14 +25,30 @@ public:
 
     const DialogBaseUnits& BaseUnits() const { return m_units; }
 
+    void SetToolTipsEnabled(bool enabled) { m_toolTips = enabled; }
+
+    // nullptr when the template has no WS_SYSMENU.
+    CMenu* SystemMenu() const { return m_systemMenu.get(); }
+    // Back to the standard entries the window's styles allow.
+    void ResetSystemMenu();
+    // Opens the system menu at a point of the screen.
+    void OpenSystemMenu(const QPoint& globalPos);
+
 protected:
+    bool event(QEvent* event) override;
     void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QWidget* CreateControl(const DialogControl& control);
     void SendCommand(int id, QWidget* control);
+    void SendHelpCommand();
+    void AskForToolTip(QHelpEvent* event);
 
     CWnd* m_owner;
     const DialogTemplate& m_template;
     DialogBaseUnits m_units;
+    bool m_toolTips = false;
+    std::unique_ptr<CMenu> m_systemMenu;
 };

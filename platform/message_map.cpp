@@ -1,23 +1,17 @@
 #include "platform/message_map.h"
 
-namespace {
-
-bool Matches(const MessageMapEntry& entry, UINT message, WPARAM wParam) {
+bool EntryTakes(const MessageMapEntry& entry, UINT message, WPARAM wParam, LPARAM lParam) {
     if (entry.message != message) return false;
-    if (message != WM_COMMAND) return true;
-    const UINT id = LOWORD(wParam);
-    return entry.code == HIWORD(wParam) && entry.firstId <= id && id <= entry.lastId;
-}
-
-}  // namespace
-
-const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message, WPARAM wParam, LPARAM) {
-    for (; map != nullptr; map = map->baseMap ? map->baseMap() : nullptr) {
-        for (const MessageMapEntry* entry = map->entries; entry->message != 0; ++entry) {
-            if (Matches(*entry, message, wParam)) return entry;
-        }
+    if (message == WM_COMMAND) {
+        const UINT id = LOWORD(wParam);
+        return entry.code == HIWORD(wParam) && entry.firstId <= id && id <= entry.lastId;
     }
-    return nullptr;
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        const auto id = static_cast<UINT>(wParam);
+        return header != nullptr && entry.code == header->code && entry.firstId <= id && id <= entry.lastId;
+    }
+    return true;
 }
 
 const MessageMap* CCmdTarget::GetThisMessageMap() {
@@ -29,8 +23,13 @@ const MessageMap* CCmdTarget::GetThisMessageMap() {
 const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
 BOOL CCmdTarget::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const MessageMapEntry* entry = FindMessageEntry(GetMessageMap(), message, wParam, lParam);
-    if (entry == nullptr) return FALSE;
     LRESULT ignored = 0;
-    return entry->handler(this, wParam, lParam, result ? result : &ignored);
+    for (const MessageMap* map = GetMessageMap(); map != nullptr; map = map->baseMap ? map->baseMap() : nullptr) {
+        for (const MessageMapEntry* entry = map->entries; entry->message != 0; ++entry) {
+            if (EntryTakes(*entry, message, wParam, lParam) && entry->handler(this, wParam, lParam, result ? result : &ignored)) {
+                return TRUE;
+            }
+        }
+    }
+    return FALSE;
 }

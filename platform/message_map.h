@@ -13,8 +13,8 @@ using MessageHandler = BOOL (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam
 
 struct MessageMapEntry {
     UINT message;  // 0 ends the table
-    UINT code;     // notification code, for WM_COMMAND
-    UINT firstId;  // control ids taken, for WM_COMMAND
+    UINT code;     // notification code, for WM_COMMAND and WM_NOTIFY
+    UINT firstId;  // control ids taken, for WM_COMMAND and WM_NOTIFY
     UINT lastId;
     MessageHandler handler;
 };
@@ -24,8 +24,8 @@ struct MessageMap {
     const MessageMapEntry* entries;
 };
 
-// The first entry of the map chain that takes the message, or nullptr.
-const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether the entry takes the message.
+bool EntryTakes(const MessageMapEntry& entry, UINT message, WPARAM wParam, LPARAM lParam);
 
 #define DECLARE_MESSAGE_MAP()                                    \
 protected:                                                       \
@@ -63,12 +63,29 @@ protected:                                                       \
          return TRUE;                                                               \
      }},
 
+#define ON_WM_SYSCOMMAND()                                                          \
+    {WM_SYSCOMMAND, 0, 0, 0,                                                        \
+     [](CCmdTarget* target, WPARAM wParam, LPARAM lParam, LRESULT*) -> BOOL {       \
+         static_cast<ThisClass*>(target)->OnSysCommand(static_cast<UINT>(wParam), lParam); \
+         return TRUE;                                                               \
+     }},
+
+// A notification whose handler says whether it dealt with it; when it did not, the search
+// goes on down the map chain.
+#define ON_NOTIFY_EX(code, id, memberFxn)                                           \
+    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), \
+     [](CCmdTarget* target, WPARAM wParam, LPARAM lParam, LRESULT* result) -> BOOL { \
+         return static_cast<ThisClass*>(target)->memberFxn(                         \
+             static_cast<UINT>(wParam), reinterpret_cast<NMHDR*>(lParam), result);  \
+     }},
+
 // The root of every map chain.
 class CCmdTarget {
 public:
     virtual ~CCmdTarget() = default;
 
-    // Runs the handler the map chain has for the message; FALSE when there is none.
+    // Runs the map chain's handlers for the message in order until one handles it; FALSE
+    // when none does.
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 protected:

@@ -56,5 +56,9 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE hInstance, UINT id);
 const char* FindIconPath(HINSTANCE hInstance, LPCSTR name);
 const char* FindBitmapPath(HINSTANCE hInstance, LPCSTR name);
 
+// Copies string uID into buffer (at most cchBufferMax - 1 characters and a terminating zero);
+// returns the number of characters copied, 0 when there is no such string.
+int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
+
 // Loads an icon of the program's resources; the handle stays valid for the whole run.
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);

@@ -1,4 +1,6 @@
 #include <QIcon>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +43,19 @@ const char* FindIconPath(HINSTANCE hInstance, LPCSTR name) {
 
 const char* FindBitmapPath(HINSTANCE hInstance, LPCSTR name) {
     return hInstance ? FindImage(hInstance->bitmaps, name) : nullptr;
+}
+
+int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
+    if (hInstance == nullptr || lpBuffer == nullptr || cchBufferMax <= 0) return 0;
+    for (const StringResource& string : hInstance->strings) {
+        if (string.id != uID) continue;
+        const size_t length = std::min(std::strlen(string.text), static_cast<size_t>(cchBufferMax - 1));
+        std::memcpy(lpBuffer, string.text, length);
+        lpBuffer[length] = '\0';
+        return static_cast<int>(length);
+    }
+    lpBuffer[0] = '\0';
+    return 0;
 }
 
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {

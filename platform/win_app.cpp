@@ -1,5 +1,8 @@
 #include "platform/win_app.h"
 
+#include <QApplication>
+#include <QPushButton>
+
 namespace {
 CWinApp* g_app = nullptr;
 }
@@ -13,3 +16,14 @@ CWinApp::~CWinApp() {
 BOOL CWinApp::InitInstance() { return TRUE; }
 
 CWinApp* AfxGetApp() { return g_app; }
+
+void CWinApp::OnHelp() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->text().remove(QLatin1Char('&')) == QLatin1String("Help") && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+}

@@ -19,6 +19,11 @@ public:
     // desktop it runs on, so there is nothing to switch on.
     BOOL Enable3dControlsStatic() { return TRUE; }
 
+    // The default Help command (F1). The program names no help file, so there is nothing to
+    // open but the active dialog's own Help button: it is pressed when there is one, and
+    // otherwise nothing happens.
+    void OnHelp();
+
     CWnd* m_pMainWnd = nullptr;
     LPCSTR m_pszAppName;
 };

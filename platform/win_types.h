@@ -9,6 +9,7 @@ class QWidget;
 class QFont;
 class QIcon;
 class QPixmap;
+class QMenu;
 
 using BOOL = int;
 constexpr BOOL TRUE = 1;
@@ -33,6 +34,7 @@ using HWND = QWidget*;
 using HFONT = QFont*;
 using HICON = QIcon*;
 using HBITMAP = QPixmap*;
+using HMENU = QMenu*;
 struct ResourceModule;
 using HINSTANCE = const ResourceModule*;
 

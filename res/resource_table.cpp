@@ -3,11 +3,17 @@
 #include "res/resource.h"
 
 extern const DialogTemplate kMainDialog;
+extern const DialogTemplate kAboutDialog;
+extern const DialogTemplate kCreditsDialog;
+extern const DialogTemplate kHelpDialog;
 
 namespace {
 
 constexpr DialogResource kDialogs[] = {
     {IDD_MAIN, &kMainDialog},
+    {IDD_ABOUTBOX, &kAboutDialog},
+    {IDD_CREDITS, &kCreditsDialog},
+    {IDD_HELP, &kHelpDialog},
 };
 
 constexpr StringResource kStrings[] = {
@@ -23,6 +29,8 @@ constexpr ImageResource kBitmaps[] = {
     {"COPYU", ":/res/copyu.bmp"},
     {"COPYD", ":/res/copyd.bmp"},
     {"COPYF", ":/res/copyf.bmp"},
+    {"LOGOU", ":/res/logou.bmp"},
+    {"LOGOD", ":/res/logod.bmp"},
 };
 
 constexpr VersionInfo kVersion = {

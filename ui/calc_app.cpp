@@ -2,6 +2,11 @@
 
 #include "ui/calc_dlg.h"
 
+// F1 goes to the default Help command.
+BEGIN_MESSAGE_MAP(CCalcApp, CWinApp)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
 CCalcApp theApp;
 
 BOOL CCalcApp::InitInstance() {

@@ -6,4 +6,6 @@
 class CCalcApp : public CWinApp {
 public:
     BOOL InitInstance() override;
+
+    DECLARE_MESSAGE_MAP()
 };

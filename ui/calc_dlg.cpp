@@ -1,12 +1,40 @@
 #include "ui/calc_dlg.h"
 
 #include "res/resource.h"
+#include "ui/about_dlg.h"
+#include "ui/help_dlg.h"
 
 BEGIN_MESSAGE_MAP(CCalcDlg, CDialog)
+    ON_BN_CLICKED(IDC_HELPBTN, OnHelpButton)
+    ON_BN_CLICKED(IDC_ABOUT, OnAbout)
     ON_WM_CREATE()
+    ON_WM_SYSCOMMAND()
     ON_BN_CLICKED(IDC_UPDATE, OnUpdate)
     ON_BN_CLICKED(IDC_COPY, OnCopy)
+    ON_NOTIFY_EX(TTN_NEEDTEXT, 0, OnToolTipNotify)
 END_MESSAGE_MAP()
+
+namespace {
+
+// The tip of each control that has one; labels and the icon have none.
+struct ToolTip {
+    int id;
+    const char* text;
+};
+
+constexpr ToolTip kToolTips[] = {
+    {IDOK, "Exit"},
+    {IDC_POSITION, "Enter camera position"},
+    {IDC_TARGET, "Enter target position"},
+    {IDC_UP, "Enter 'up' direction"},
+    {IDC_RESULT, "Result"},
+    {IDC_ABOUT, "About Ovix"},
+    {IDC_HELPBTN, "Display help"},
+    {IDC_UPDATE, "Update result"},
+    {IDC_COPY, "Copy result to clipboard"},
+};
+
+}  // namespace
 
 CCalcDlg::CCalcDlg(CWnd* pParent) : CDialog(IDD_MAIN, pParent) {}
 
@@ -33,6 +61,17 @@ int CCalcDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 BOOL CCalcDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
+    EnableToolTips(TRUE);
+
+    // "&About Ovix" at the end of the system menu, after a separator.
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        char strAboutMenu[64];
+        if (LoadStringA(AfxGetResourceHandle(), IDS_ABOUTBOX, strAboutMenu, sizeof strAboutMenu) > 0) {
+            pSysMenu->AppendMenuA(MF_SEPARATOR);
+            pSysMenu->AppendMenuA(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+
     // The boxes show numbers, which line up in a monospace face. Height 8 is a cell height;
     // the face's smallest size keeps the text as readable as the labels.
     m_pEditFont = new CFont;
@@ -56,10 +95,41 @@ BOOL CCalcDlg::DestroyWindow() {
     return CWnd::DestroyWindow();
 }
 
+void CCalcDlg::OnHelpButton() {
+    CHelpDlg dlgHelp;
+    dlgHelp.DoModal();
+}
+
+void CCalcDlg::OnAbout() {
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+}
+
+void CCalcDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
 // Copies what the Result box shows, not the members, and leaves it selected.
 void CCalcDlg::OnCopy() {
     HWND result = GetDlgItem(m_hWnd, IDC_RESULT);
     SendMessageA(result, EM_SETSEL, 0, -1);
     SendMessageA(result, EM_SCROLLCARET, 0, 0);
     SendMessageA(result, WM_COPY, 0, 0);
+}
+
+BOOL CCalcDlg::OnToolTipNotify(UINT, NMHDR* pNMHDR, LRESULT*) {
+    auto* pTTT = reinterpret_cast<TOOLTIPTEXT*>(pNMHDR);
+    if (!(pTTT->uFlags & TTF_IDISHWND)) return FALSE;
+    const int nID = GetDlgCtrlID(reinterpret_cast<HWND>(pNMHDR->idFrom));
+    if (nID == 0) return FALSE;
+    for (const ToolTip& tip : kToolTips) {
+        if (tip.id == nID) pTTT->lpszText = tip.text;
+    }
+    pTTT->hinst = AfxGetResourceHandle();
+    return TRUE;
 }

@@ -17,8 +17,12 @@ protected:
     BOOL OnInitDialog() override;
     void ExchangeTexts(bool toMembers) override;
 
+    void OnHelpButton();
+    void OnAbout();
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnSysCommand(UINT nID, LPARAM lParam);
     void OnCopy();
+    BOOL OnToolTipNotify(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
 
     DECLARE_MESSAGE_MAP()
 

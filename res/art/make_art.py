@@ -155,6 +155,59 @@ def camera_shaded(size):
     return base
 
 
+# ---- The logo: the camera mark and the name, 210 x 46, for the About box's logo button.
+
+SUPER = 4  # samples per pixel side for the letters' edges
+
+
+def letter_shapes(x, baseline):
+    """The name's letters as shape tests on pixel coordinates (float), left to right."""
+    top_x, top_cap = baseline - 22, baseline - 30  # x-height line and cap line
+    shapes = []
+    cx, cy, rx, ry, t = x + 12, (top_cap + baseline) / 2, 12.5, 15, 5.2
+    shapes.append(lambda px, py: ((px - cx) / rx) ** 2 + ((py - cy) / ry) ** 2 <= 1
+                  and ((px - cx) / (rx - t)) ** 2 + ((py - cy) / (ry - t)) ** 2 > 1)
+    v = x + 30
+    v_shape = [(v, top_x), (v + 6, top_x), (v + 11.5, baseline - 7), (v + 17, top_x), (v + 23, top_x),
+               (v + 14.5, baseline), (v + 8.5, baseline)]
+    shapes.append(lambda px, py: inside(v_shape, px, py))
+    i = x + 59
+    shapes.append(lambda px, py: i <= px <= i + 5.5 and top_x <= py <= baseline)
+    shapes.append(lambda px, py: (px - i - 2.75) ** 2 + (py - top_cap - 3) ** 2 <= 3.4 ** 2)
+    k = x + 71
+    one = [(k, top_x), (k + 6.5, top_x), (k + 22, baseline), (k + 15.5, baseline)]
+    two = [(k + 15.5, top_x), (k + 22, top_x), (k + 6.5, baseline), (k, baseline)]
+    shapes.append(lambda px, py: inside(one, px, py) or inside(two, px, py))
+    return shapes
+
+
+def logo(pressed):
+    w, h = 210, 46
+    c = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            f = round(31 * x / (w - 1)) / 31  # 32 steps keep the palette small
+            c.px[y][x] = (int(20 + 20 * f), int(40 + 90 * f), int(110 + 60 * f))
+    shift = 1 if pressed else 0
+    mark = camera_shaded(32)
+    c.blit(mark, 40 + shift, 7 + shift)
+    shapes = letter_shapes(84 + shift, 38 + shift)
+    for y in range(h):
+        for x in range(w):
+            hits = sum(1 for sy in range(SUPER) for sx in range(SUPER)
+                       if any(s(x + (sx + 0.5) / SUPER, y + (sy + 0.5) / SUPER) for s in shapes))
+            cover = round(4 * hits / (SUPER * SUPER)) / 4  # five levels of edge
+            if cover > 0:
+                r, g, b = c.px[y][x]
+                c.px[y][x] = tuple(int(v + (255 - v) * cover) for v in (r, g, b))
+    light, dark = (WHITE, BLACK) if not pressed else (BLACK, WHITE)
+    c.fill(0, 0, w - 1, 0, light)
+    c.fill(0, 0, 0, h - 1, light)
+    c.fill(0, h - 1, w - 1, h - 1, dark)
+    c.fill(w - 1, 0, w - 1, h - 1, dark)
+    return c
+
+
 # ---- File formats.
 
 def palette_of(canvas, limit):
@@ -201,10 +254,11 @@ def palette_bytes(palette):
     return b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in palette)
 
 
-def write_bmp(path, canvas):
-    palette = palette_of(canvas, 16)
-    pixels = dib_rows(canvas, 4, palette)
-    header = info_header(canvas.w, canvas.h, 4, 16, len(pixels)) + palette_bytes(palette)
+def write_bmp(path, canvas, bits=4):
+    colours = 16 if bits == 4 else 256
+    palette = palette_of(canvas, colours)
+    pixels = dib_rows(canvas, bits, palette)
+    header = info_header(canvas.w, canvas.h, bits, colours, len(pixels)) + palette_bytes(palette)
     offset = 14 + len(header)
     with open(path, "wb") as f:
         f.write(struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + header + pixels)
@@ -246,6 +300,8 @@ def write_png(path, canvas):
 def main():
     for state, letter in (("up", "u"), ("down", "d"), ("focused", "f")):
         write_bmp(os.path.join(RES, "copy%s.bmp" % letter), copy_button(state))
+    write_bmp(os.path.join(RES, "logou.bmp"), logo(False), bits=8)
+    write_bmp(os.path.join(RES, "logod.bmp"), logo(True), bits=8)
     flat = (NAVY, BLACK, TEAL, WHITE, YELLOW, OLIVE)
     icon16, icon32 = camera(16, flat), camera(32, flat)
     shaded = camera_shaded(32)

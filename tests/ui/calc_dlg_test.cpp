@@ -215,7 +215,8 @@ TEST(CalcWindow, ControlsSitWhereTheTemplateSaysInTheDialogFontsUnits) {
         };
         EXPECT_EQ(window->size(), toPixels(0, 0, 248, 124).size());
 
-        const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        controls.removeIf([](QWidget* w) { return GetDlgCtrlID(w) == 0; });  // not a control: its menu
         ASSERT_EQ(controls.size(), static_cast<qsizetype>(kMainDialog.controls.size()));
         for (size_t i = 0; i < kMainDialog.controls.size(); ++i) {
             const DialogControl& t = kMainDialog.controls[i];

@@ -41,3 +41,37 @@ inline INT_PTR RunModal(CDialog& dialog, const std::function<void(QDialog*)>& sc
     EXPECT_FALSE(scriptLeftItOpen) << "the script did not end the dialog";
     return result;
 }
+
+// While it lives: once a dialog other than the one now on top opens, runs script with it.
+// Make it just before the click or key that opens the dialog, since that runs modally; when
+// it goes out of scope without having seen a dialog open, the test fails.
+class NextDialog {
+public:
+    explicit NextDialog(std::function<void(QDialog*)> script) : m_script(std::move(script)) {
+        QWidget* below = QApplication::activeModalWidget();
+        QObject::connect(&m_poll, &QTimer::timeout, [this, below] {
+            auto* top = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (top == nullptr || top == below || !top->isVisible()) return;
+            m_poll.stop();
+            m_ran = true;
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(top));
+            m_script(top);
+            if (top->isVisible()) {
+                ADD_FAILURE() << "the script left " << top->windowTitle().toStdString() << " open";
+                top->done(-2);
+            }
+        });
+        m_poll.start(10);
+    }
+    NextDialog(const NextDialog&) = delete;
+    NextDialog& operator=(const NextDialog&) = delete;
+    ~NextDialog() {
+        m_poll.stop();
+        EXPECT_TRUE(m_ran) << "no dialog opened";
+    }
+
+private:
+    std::function<void(QDialog*)> m_script;
+    QTimer m_poll;
+    bool m_ran = false;
+};
