@@ -36,11 +36,14 @@ fi
 
 WORK=$BUILD/bench-peers
 mkdir -p "$WORK"
-INPUT=$WORK/cameras.txt
 OUT=$WORK/out.txt
-
-echo "compare_peers: writing $CAMERAS random cameras to $INPUT" >&2
-"$PYTHON" "$HERE/make_cameras.py" "$CAMERAS" "$INPUT"
+# The same seeded file the batch figures use; written once per build directory.
+mkdir -p "$BUILD/bench-data"
+INPUT=$BUILD/bench-data/cameras-$CAMERAS.txt
+if [ ! -s "$INPUT" ]; then
+  echo "compare_peers: writing $CAMERAS random cameras to $INPUT" >&2
+  "$PYTHON" "$HERE/make_cameras.py" "$CAMERAS" "$INPUT"
+fi
 [ "$(wc -l < "$INPUT")" -eq "$CAMERAS" ] || die "the camera file does not hold $CAMERAS lines" 1
 
 # A well-formed line: three numbers after position, four after orientation; nan or inf fail.
