@@ -19,8 +19,15 @@ bool IsExponentMark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D
 constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The usual token, a signed decimal of at most 15 digits and nothing else, converted directly:
-// the digits make an exact double and one division by an exact power of ten rounds correctly.
+// mantissa * 10^power for a mantissa below 10^15 and |power| <= 22: both operands are exact
+// doubles, so the one IEEE multiplication or division rounds the true value correctly.
+double ScaleExactly(std::uint64_t mantissa, std::int64_t power, bool negative) {
+    const double exact = static_cast<double>(mantissa);
+    const double value = power < 0 ? exact / kPowers[-power] : exact * kPowers[power];
+    return negative ? -value : value;
+}
+
+// The usual token, a signed decimal of at most 15 digits and nothing else, converted directly.
 // Anything else (exponents, letters, leading white space, long mantissas) returns false.
 bool QuickDecimal(std::string_view token, double& value) {
     const char* p = token.data();
@@ -38,8 +45,7 @@ bool QuickDecimal(std::string_view token, double& value) {
         fraction = p - point;
     }
     if (p != end || whole + fraction == 0 || whole + fraction > 15) return false;
-    const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
-    value = negative ? -magnitude : magnitude;
+    value = ScaleExactly(mantissa, -fraction, negative);
     return true;
 }
 
@@ -155,14 +161,8 @@ double CClassicDecimal::Value() const {
     if (scale > 310) return inf;
     if (scale < -330) return zero;
 
-    // Few digits and a small power of ten: one exactly rounded IEEE operation gives the
-    // correctly rounded value, as both operands are exact doubles.
     const std::int64_t power = scale - count_;
-    if (count_ <= 15 && power >= -22 && power <= 22) {
-        const double mantissa = static_cast<double>(leading_);
-        const double value = power < 0 ? mantissa / kPowers[-power] : mantissa * kPowers[power];
-        return negative_ ? -value : value;
-    }
+    if (count_ <= 15 && power >= -22 && power <= 22) return ScaleExactly(leading_, power, negative_);
 
     char text[kMaxDigits + 32];
     char* end = std::to_chars(text, text + sizeof text, leading_).ptr;  // starts with a non-zero digit
