@@ -32,31 +32,10 @@ void AppendHundredths(std::string& out, std::uint64_t hundredths) {
     out.append(p, static_cast<std::size_t>(end - p));
 }
 
-}  // namespace
-
-void AppendNumber(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "nan";
-        return;
-    }
-    if (std::signbit(value)) out += '-';
-    if (std::isinf(value)) {
-        out += "inf";
-        return;
-    }
-
-    // Most values: round value*100 directly when no half-cent is near.
-    const double magnitude = std::fabs(value);
-    if (magnitude < kFastLimit) {
-        const double scaled = magnitude * 100.0;
-        const double whole = std::floor(scaled);
-        const double fraction = scaled - whole;
-        if (std::fabs(fraction - 0.5) > kHalfMargin) {
-            AppendHundredths(out, static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0));
-            return;
-        }
-    }
-
+// The rule itself, from the value's 17 significant digits, for a finite value whose sign is
+// already written: every digit from the leading one (or the units) down to 10^-decimals, rounded
+// at the next digit with halves away from zero; decimals that are all zero are dropped.
+void AppendRounded(std::string& out, double value, int decimals) {
     // "d.dddddddddddddddde+XX": the 17 significant digits, rounded to nearest.
     char sci[40];
     char* const sciEnd = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
@@ -76,12 +55,10 @@ void AppendNumber(std::string& out, double value) {
         return index >= 0 && index < kSignificant ? digits[index] - '0' : 0;
     };
 
-    // Write every digit from the leading one (or the units) down to hundredths, then round at
-    // the thousandths digit, halves away from zero.
     const int top = exponent > 0 ? exponent : 0;
     const std::size_t start = out.size();
-    for (int power = top; power >= -2; --power) out += static_cast<char>('0' + digitAt(power));
-    if (digitAt(-3) >= 5) {
+    for (int power = top; power >= -decimals; --power) out += static_cast<char>('0' + digitAt(power));
+    if (digitAt(-decimals - 1) >= 5) {
         std::size_t i = out.size();
         while (i > start && out[i - 1] == '9') out[--i] = '0';
         if (i > start) {
@@ -90,15 +67,65 @@ void AppendNumber(std::string& out, double value) {
             out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), '1');
         }
     }
-    if (out.compare(out.size() - 2, 2, "00") == 0) {
-        out.resize(out.size() - 2);  // the point has not been written yet: drop the two zeros only
+    if (decimals == 0) return;
+    const std::size_t point = out.size() - static_cast<std::size_t>(decimals);
+    if (out.find_first_not_of('0', point) == std::string::npos) {
+        out.resize(point);  // the point has not been written yet: drop the zeros only
     } else {
-        out.insert(out.end() - 2, '.');
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(point), '.');
     }
+}
+
+// nan, inf and the sign, shared by both forms; true when value still needs its digits.
+bool AppendSpecial(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return false;
+    }
+    if (std::signbit(value)) out += '-';
+    if (std::isinf(value)) {
+        out += "inf";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AppendNumber(std::string& out, double value) {
+    if (!AppendSpecial(out, value)) return;
+
+    // Most values: round value*100 directly when no half-cent is near.
+    const double magnitude = std::fabs(value);
+    if (magnitude < kFastLimit) {
+        const double scaled = magnitude * 100.0;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > kHalfMargin) {
+            AppendHundredths(out, static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0));
+            return;
+        }
+    }
+
+    AppendRounded(out, value, 2);
+}
+
+void AppendNumber(std::string& out, double value, int decimals) {
+    if (decimals == 2) {
+        AppendNumber(out, value);
+        return;
+    }
+    if (AppendSpecial(out, value)) AppendRounded(out, value, decimals);
 }
 
 std::string FormatNumber(double value) {
     std::string text;
     AppendNumber(text, value);
+    return text;
+}
+
+std::string FormatNumber(double value, int decimals) {
+    std::string text;
+    AppendNumber(text, value, decimals);
     return text;
 }

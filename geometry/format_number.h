@@ -1,5 +1,6 @@
-// The one rule by which every number is written: fixed notation with two decimals, rounded from
-// the value's 17 significant digits with halves away from zero, then a trailing ".00" dropped.
+// The one rule by which every number is written: fixed notation with a number of decimals (two
+// unless asked otherwise), rounded from the value's 17 significant digits with halves away from
+// zero, then decimals that are all zero dropped.
 #pragma once
 
 #include <string>
@@ -9,3 +10,7 @@
 std::string FormatNumber(double value);
 // Same text, appended to out without a temporary string.
 void AppendNumber(std::string& out, double value);
+
+// The same rule with 0 to 17 decimals: FormatNumber(2.5, 3) is "2.500", FormatNumber(2.5, 0) "3".
+std::string FormatNumber(double value, int decimals);
+void AppendNumber(std::string& out, double value, int decimals);

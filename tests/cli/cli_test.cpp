@@ -100,17 +100,20 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(version.out, "ovix-cli 1.0.0.1\n");
 }
 
-// A full disk must not pass for success.
+// A full disk must not pass for success, whatever was asked.
 TEST(Cli, WriteFailureIsAnError) {
     const std::string toFullDisk = "exec \"$0\" \"$@\" > /dev/full";
     const std::vector<std::vector<std::string>> runs = {
         {"-c", toFullDisk, OVIX_CLI, "0 0 10", "0 0 0", "0 1 0"},
         {"-c", toFullDisk, OVIX_CLI, "--batch", TempFile("one.txt", "0 0 10 0 0 0 0 1 0\n")},
+        {"-c", toFullDisk, OVIX_CLI, "--inverse", "0 1 0 0"},
+        {"-c", toFullDisk, OVIX_CLI, "--help"},
+        {"-c", toFullDisk, OVIX_CLI, "--version"},
     };
     for (const auto& args : runs) {
         const ProcessResult r = RunProcess("/bin/sh", args);
         EXPECT_EQ(r.status, 2) << args[3];
-        EXPECT_EQ(r.err, "ovix-cli: cannot write the output\n");
+        EXPECT_EQ(r.err, "ovix-cli: cannot write the output: No space left on device\n") << args[3];
     }
 }
 
