@@ -97,6 +97,7 @@ int RunBatch(const CCliOptions& options, COutput& output) {
         status = 1;
     };
     CBatchReader reader([&](const CBatchLine& line) {
+        if (output.Failed()) return;  // the rest of this chunk: nobody reads the answers
         const double* v = line.values;
         if (line.tokens != wanted) {
             const std::string what = std::string("expected ") + (options.inverse ? "four" : "nine") +
