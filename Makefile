@@ -8,16 +8,21 @@ CMAKE_FLAGS ?=
 
 # Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets, clang's libFuzzer, and an X server
 # with a clipboard reader for the window tests; locales, to check a German locale changes nothing;
-# Python for the script tests, and a VRML/X3D browser that renders ovix-cli's Viewpoint.
+# Python for the script tests, and a VRML/X3D browser that renders ovix-cli's Viewpoint;
+# help2man writes ovix-cli(1) from its --help, rsvg-convert renders the icon's sizes.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-            xvfb xauth xclip x11-utils locales python3 view3dscene
+            xvfb xauth xclip x11-utils locales python3 view3dscene \
+            help2man librsvg2-bin
+# The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the
+# package with lintian, appstreamcli, desktop-file-validate and man.
+PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils man-db
 BENCH_PACKAGES := libbenchmark-dev python3 python3-numpy python3-scipy time bc
 # Node.js with npm for the three.js peer, unless a Node.js that brings its own npm is there.
 NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)
 
-.PHONY: all deps build test run bench install clean
+.PHONY: all deps build test run bench install package clean
 
 all: build
 
@@ -44,6 +49,7 @@ build: deps
 # The unit, command-line and window tests; the same unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the fuzz target for a bounded time.
 test: build
+	$(call install-missing,$(PACKAGE_PACKAGES))
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_GUI=OFF
 	cmake --build $(BUILD)/sanitize
@@ -66,7 +72,12 @@ bench: deps
 	bench/run.sh $(BUILD)
 
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# $(BUILD)/ovix_<version>_<arch>.deb, installing to /usr.
+package: build
+	$(call install-missing,$(PACKAGE_PACKAGES))
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -13,8 +13,8 @@ int main(int argc, char* argv[]) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr) return 1;
     if (app->m_pszAppName != nullptr) QApplication::setApplicationName(QString::fromLocal8Bit(app->m_pszAppName));
-    // Lets the desktop match the window to the installed ovix.desktop entry and its icon.
-    QGuiApplication::setDesktopFileName(QApplication::applicationName());
+    // Lets the desktop match the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ovix.Ovix"));
     if (!app->InitInstance()) return 0;
     return QApplication::exec();
 }

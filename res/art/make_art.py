@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws Ovix's icon and Copy button bitmaps and writes them as BMP, ICO and PNG files.
+"""Draws Ovix's icon and Copy button bitmaps and writes them as BMP, ICO, PNG and SVG files.
 
 Run from anywhere: python3 res/art/make_art.py. The files it writes are kept in the
 repository; run it again only after changing a drawing here.
@@ -155,6 +155,55 @@ def camera_shaded(size):
     return base
 
 
+# ---- The scalable icon: the 256-colour camera as a vector drawing on the same 16-unit grid,
+# rendered to the larger hicolor sizes at build time.
+
+def camera_svg():
+    def rgb(c):
+        return "#%02x%02x%02x" % c
+
+    def points(shape):
+        return " ".join("%g,%g" % p for p in shape)
+
+    # The shaded icon's gradients: the body and lens lit from the top, the beam fading rightwards.
+    body_top, body_bottom = (100, 140, 240), (40, 70, 150)
+    lens_top, lens_bottom = (110, 230, 250), (30, 150, 190)
+    beam_near, beam_far = (255, 250, 170), (255, 210, 50)
+    cone = [(9.5, 6.5), (16, 1.5), (16, 14.5), (9.5, 9.5)]
+    inner = [(10.5, 7.0), (16, 3.0), (16, 13.0), (10.5, 9.0)]
+    return """<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 16 16">
+  <title>Ovix</title>
+  <defs>
+    <linearGradient id="body" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="16">
+      <stop offset="0" stop-color="{bt}"/><stop offset="1" stop-color="{bb}"/>
+    </linearGradient>
+    <linearGradient id="lens" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="16">
+      <stop offset="0" stop-color="{lt}"/><stop offset="1" stop-color="{lb}"/>
+    </linearGradient>
+    <linearGradient id="beam" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="16" y2="0">
+      <stop offset="0" stop-color="{bn}"/><stop offset="1" stop-color="{bf}"/>
+    </linearGradient>
+  </defs>
+  <polygon points="{cone}" fill="{edge}"/>
+  <polygon points="{inner}" fill="url(#beam)"/>
+  <rect x="2" y="3" width="4" height="3" fill="{black}"/>
+  <rect x="0" y="5" width="10" height="8" fill="{black}"/>
+  <rect x="1" y="6" width="8" height="6" fill="url(#body)"/>
+  <circle cx="5" cy="9" r="2.6" fill="{black}"/>
+  <circle cx="5" cy="9" r="1.9" fill="url(#lens)"/>
+  <circle cx="4.3" cy="8.3" r="0.7" fill="{white}"/>
+</svg>
+""".format(bt=rgb(body_top), bb=rgb(body_bottom), lt=rgb(lens_top), lb=rgb(lens_bottom),
+           bn=rgb(beam_near), bf=rgb(beam_far), cone=points(cone), inner=points(inner),
+           edge=rgb(OLIVE), black=rgb(BLACK), white=rgb(WHITE))
+
+
+def write_svg(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
 # ---- The logo: the camera mark and the name, 210 x 46, for the About box's logo button.
 
 SUPER = 4  # samples per pixel side for the letters' edges
@@ -308,6 +357,7 @@ def main():
     write_ico(os.path.join(RES, "ovix.ico"), [(icon32, 4), (icon16, 4), (shaded, 8)])
     write_png(os.path.join(RES, "icons", "16x16", "ovix.png"), icon16)
     write_png(os.path.join(RES, "icons", "32x32", "ovix.png"), shaded)
+    write_svg(os.path.join(RES, "icons", "ovix.svg"), camera_svg())
 
 
 if __name__ == "__main__":

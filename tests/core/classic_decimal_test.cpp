@@ -10,9 +10,12 @@
 #include <limits>
 #include <string>
 
+#include "case_label.h"
+
 namespace {
 
 struct TokenCase {
+    std::string label;
     std::string token;
     double value;
 };
@@ -32,27 +35,40 @@ const double kInf = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Tokens, ClassicDecimalTokens,
     testing::Values(
-        TokenCase{"1e2", 100.0}, TokenCase{"-2.5D1", -25.0}, TokenCase{".5", 0.5},
-        TokenCase{"5.", 5.0}, TokenCase{"+7d-1", 0.7}, TokenCase{"1E+3", 1000.0},
-        TokenCase{"000123.4500", 123.45}, TokenCase{"0.000001", 1e-6},
+        TokenCase{"Exponent", "1e2", 100.0}, TokenCase{"ExponentD", "-2.5D1", -25.0},
+        TokenCase{"BareFraction", ".5", 0.5},
+        TokenCase{"TrailingPoint", "5.", 5.0}, TokenCase{"PlusSignAndLowerD", "+7d-1", 0.7},
+        TokenCase{"UpperEWithSign", "1E+3", 1000.0},
+        TokenCase{"LeadingZeros", "000123.4500", 123.45}, TokenCase{"Millionth", "0.000001", 1e-6},
         // Letters give 0; digits followed by letters give the digits.
-        TokenCase{"abc", 0.0}, TokenCase{"12abc", 12.0}, TokenCase{"3,", 3.0},
+        TokenCase{"Letters", "abc", 0.0}, TokenCase{"DigitsThenLetters", "12abc", 12.0},
+        TokenCase{"DigitThenComma", "3,", 3.0},
         // No hexadecimal, infinity or not-a-number spellings.
-        TokenCase{"0x10", 0.0}, TokenCase{"inf", 0.0}, TokenCase{"nan", 0.0}, TokenCase{"-inf", 0.0},
+        TokenCase{"Hexadecimal", "0x10", 0.0}, TokenCase{"InfWord", "inf", 0.0},
+        TokenCase{"NanWord", "nan", 0.0}, TokenCase{"MinusInfWord", "-inf", 0.0},
         // An exponent without digits is not part of the number.
-        TokenCase{"1e", 1.0}, TokenCase{"1e+", 1.0}, TokenCase{"2.5Dx", 2.5}, TokenCase{".e5", 0.0},
+        TokenCase{"ExponentWithoutDigits", "1e", 1.0},
+        TokenCase{"SignedExponentWithoutDigits", "1e+", 1.0},
+        TokenCase{"DExponentWithoutDigits", "2.5Dx", 2.5},
+        TokenCase{"PointAndExponentOnly", ".e5", 0.0},
         // A sign alone is no number; a signed zero keeps its sign.
-        TokenCase{"-", 0.0}, TokenCase{"-.", 0.0}, TokenCase{"-0", -0.0}, TokenCase{"-0.000", -0.0},
+        TokenCase{"SignAlone", "-", 0.0}, TokenCase{"SignAndPoint", "-.", 0.0},
+        TokenCase{"MinusZero", "-0", -0.0}, TokenCase{"MinusZeroWithDecimals", "-0.000", -0.0},
         // Leading white space other than the separators is skipped.
-        TokenCase{"\t\r\n\v\f42", 42.0}, TokenCase{"1\t2", 1.0},
+        TokenCase{"LeadingWhiteSpace", "\t\r\n\v\f42", 42.0},
+        TokenCase{"TabEndsNumber", "1\t2", 1.0},
         // Out of range: infinities and zeros, as the classic conversion gives.
-        TokenCase{"1e400", kInf}, TokenCase{"-1e400", -kInf}, TokenCase{"1e-400", 0.0},
-        TokenCase{"-1e-400", -0.0}, TokenCase{"1e99999999999999999999999", kInf},
-        TokenCase{"0.0000e99999999999999999999999", 0.0},
-        TokenCase{"1.7976931348623157e308", std::numeric_limits<double>::max()},
-        TokenCase{"1.7976931348623159e308", kInf},
-        TokenCase{"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
-        TokenCase{"2e-324", 0.0}, TokenCase{"2.2250738585072014e-308", std::numeric_limits<double>::min()}));
+        TokenCase{"Overflow", "1e400", kInf}, TokenCase{"NegativeOverflow", "-1e400", -kInf},
+        TokenCase{"Underflow", "1e-400", 0.0},
+        TokenCase{"NegativeUnderflow", "-1e-400", -0.0},
+        TokenCase{"HugeExponent", "1e99999999999999999999999", kInf},
+        TokenCase{"ZeroWithHugeExponent", "0.0000e99999999999999999999999", 0.0},
+        TokenCase{"Max", "1.7976931348623157e308", std::numeric_limits<double>::max()},
+        TokenCase{"AboveMax", "1.7976931348623159e308", kInf},
+        TokenCase{"DenormMin", "4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
+        TokenCase{"BelowDenormMin", "2e-324", 0.0},
+        TokenCase{"NormalMin", "2.2250738585072014e-308", std::numeric_limits<double>::min()}),
+    CaseLabel());
 
 // Beyond the digits kept, a dropped non-zero digit must still push a halfway case up.
 TEST(ClassicDecimal, LongDigitStringsRoundCorrectly) {

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "case_label.h"
+
 namespace {
 
 struct ParseCase {
+    std::string label;
     std::string text;
     bool ok;
     double x, y, z;
@@ -29,15 +32,22 @@ TEST_P(Vector3Parse, ReadsFirstThreeTokens) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, Vector3Parse,
     testing::Values(
-        ParseCase{"0 0 10", true, 0, 0, 10}, ParseCase{"0,0,10", true, 0, 0, 10},
-        ParseCase{"0, 0 ,10", true, 0, 0, 10}, ParseCase{"  ,, 0 0,,,10  ", true, 0, 0, 10},
-        ParseCase{"1 2", false, 1, 2, 0}, ParseCase{"", false, 0, 0, 0},
-        ParseCase{" , ,", false, 0, 0, 0}, ParseCase{"1 2 3 4", true, 1, 2, 3},
-        ParseCase{"a b c", true, 0, 0, 0}, ParseCase{"1e2 -2.5D1 .5", true, 100, -25, 0.5},
+        ParseCase{"Spaces", "0 0 10", true, 0, 0, 10},
+        ParseCase{"Commas", "0,0,10", true, 0, 0, 10},
+        ParseCase{"CommasAndSpaces", "0, 0 ,10", true, 0, 0, 10},
+        ParseCase{"RepeatedSeparators", "  ,, 0 0,,,10  ", true, 0, 0, 10},
+        ParseCase{"TwoNumbers", "1 2", false, 1, 2, 0}, ParseCase{"Empty", "", false, 0, 0, 0},
+        ParseCase{"SeparatorsOnly", " , ,", false, 0, 0, 0},
+        ParseCase{"FourNumbers", "1 2 3 4", true, 1, 2, 3},
+        ParseCase{"Letters", "a b c", true, 0, 0, 0},
+        ParseCase{"ExponentsAndBareFraction", "1e2 -2.5D1 .5", true, 100, -25, 0.5},
         // Tab is no separator: "1\t2" is one token, worth 1.
-        ParseCase{"1\t2 3 4", true, 1, 3, 4}, ParseCase{"1\t2\t3", false, 1, 0, 0},
+        ParseCase{"TabInFirstToken", "1\t2 3 4", true, 1, 3, 4},
+        ParseCase{"TabsOnly", "1\t2\t3", false, 1, 0, 0},
         // Bytes outside ASCII are letters like any other.
-        ParseCase{"\xc3\xa9 2 \xff", true, 0, 2, 0}, ParseCase{"1\xc2\xa0" "2 3", false, 1, 3, 0}));
+        ParseCase{"NonAsciiLetters", "\xc3\xa9 2 \xff", true, 0, 2, 0},
+        ParseCase{"NoBreakSpace", "1\xc2\xa0" "2 3", false, 1, 3, 0}),
+    CaseLabel());
 
 TEST(Vector3, FormatsEachComponent) {
     EXPECT_EQ(CVector3(0, 0, 10).Format(), "0 0 10");

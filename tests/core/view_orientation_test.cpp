@@ -8,6 +8,7 @@
 
 #include "calc/calc_core.h"
 #include "camera_cases.h"
+#include "case_label.h"
 #include "geometry/conversions.h"
 
 namespace {
@@ -39,6 +40,7 @@ TEST(CameraTable, EveryRowRewritesInputsAndPrintsItsOrientation) {
 }
 
 struct SolverCase {
+    const char* label;
     const char* position;
     const char* target;
     const char* up;
@@ -56,21 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cameras, Solver,
     testing::Values(
         // Initial values: the single-precision quarter turn leaves a tiny roll, printed as 0.
-        SolverCase{"0 0 10", "0 0 0", "0 1 0", "1 0 0 0"},
+        SolverCase{"InitialValues", "0 0 10", "0 0 0", "0 1 0", "1 0 0 0"},
         // Looking along +z: the half turn is 3.14, not pi (rounding noise prints as -0).
-        SolverCase{"0 0 -10", "0 0 0", "0 1 0", "-0 1 -0 3.14"},
+        SolverCase{"LookingAlongPlusZ", "0 0 -10", "0 0 0", "0 1 0", "-0 1 -0 3.14"},
         // Looking straight down with up parallel to the view: no roll.
-        SolverCase{"0 5 0", "0 0 0", "0 1 0", "-1 0 0 1.57"},
-        SolverCase{"0 0 10", "0 0 0", "1 1 0", "0 0 -1 0.79"},
+        SolverCase{"LookingDownUpAlongView", "0 5 0", "0 0 0", "0 1 0", "-1 0 0 1.57"},
+        SolverCase{"TiltedUp", "0 0 10", "0 0 0", "1 1 0", "0 0 -1 0.79"},
         // Position equal to target: every rotation falls back.
-        SolverCase{"1 2 3", "1 2 3", "0 1 0", "0 1 0 0"},
+        SolverCase{"PositionIsTarget", "1 2 3", "1 2 3", "0 1 0", "0 1 0 0"},
         // Zero up that differs from the target: no roll, the first rotation alone.
-        SolverCase{"0 5 0", "0 0 1", "0 0 0", "-1 0 0 1.77"},
+        SolverCase{"ZeroUp", "0 5 0", "0 0 1", "0 0 0", "-1 0 0 1.77"},
         // Requested up opposite to the camera's up after the first rotation: the roll is a
         // half turn about the view direction, so the camera still looks at the target.
-        SolverCase{"5 3 -4", "5 -3 1", "0 1 0", "-0 -0.91 -0.42 3.14"},
+        SolverCase{"UpOppositeAfterFirstTurn", "5 3 -4", "5 -3 1", "0 1 0", "-0 -0.91 -0.42 3.14"},
         // Upside-down camera looking down -z: a half turn about the view direction.
-        SolverCase{"0 0 10", "0 0 0", "0 -1 0", "0 0 -1 3.14"}));
+        SolverCase{"UpsideDown", "0 0 10", "0 0 0", "0 -1 0", "0 0 -1 3.14"}),
+    CaseLabel());
 
 // Whatever the up, the orientation must turn -z onto the view direction. Small whole-number
 // cameras with axis-aligned ups include many whose up must turn right round in the roll.

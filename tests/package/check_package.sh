@@ -1,0 +1,100 @@
+#!/bin/bash
+# Builds the Debian package from a built tree into a scratch folder and checks what a user
+# would get: the file list (the same as `cmake --install` gives), stripped programs, an icon
+# of the right size in every folder, a menu entry and AppStream file the desktop tools accept,
+# manual pages that render with every option, and no lintian error.
+# usage: check_package.sh BUILD_DIR SOURCE_DIR VERSION
+set -euo pipefail
+build=$1 source=$2 version=$3
+id=io.github.ovix.Ovix
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
+deb=$scratch/out/ovix_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $deb"; exit 1; }
+
+# -- The files: what the package should hold, and what it and `cmake --install` hold.
+{
+  echo usr/bin/ovix
+  echo usr/bin/ovix-cli
+  echo usr/share/applications/$id.desktop
+  echo usr/share/metainfo/$id.metainfo.xml
+  echo usr/share/man/man1/ovix.1.gz
+  echo usr/share/man/man1/ovix-cli.1.gz
+  for size in 16 22 24 32 48 64 128 256; do echo usr/share/icons/hicolor/${size}x$size/apps/ovix.png; done
+  echo usr/share/icons/hicolor/scalable/apps/ovix.svg
+  for doc in README.md README.TXT copyright changelog.gz; do echo usr/share/doc/ovix/$doc; done
+  (cd "$source" && ls docs/*.png) | sed 's|^|usr/share/doc/ovix/|'
+} | sort -u >"$scratch/expected"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$scratch/packaged"
+diff -u "$scratch/expected" "$scratch/packaged" || fail "the package's files differ from the expected list (- expected, + packaged)"
+# The installed README's links must work.
+for image in $(grep -o 'docs/[^ )"]*\.png' "$source/README.md" | sort -u); do
+  grep -qx "usr/share/doc/ovix/$image" "$scratch/packaged" || fail "the README shows $image, which is not packaged"
+done
+
+DESTDIR=$scratch/installed cmake --install "$build" --prefix /usr --strip >/dev/null
+(cd "$scratch/installed" && find . -type f | sed 's|^\./||' | sort) >"$scratch/install-list"
+diff -u "$scratch/packaged" "$scratch/install-list" || fail "cmake --install and the package hold different files (- package, + install)"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+# -- Programs: stripped, and the command-line tool runs.
+for program in ovix ovix-cli; do
+  if readelf -S "$root/usr/bin/$program" | grep -Eq '\.symtab|\.debug_'; then
+    fail "usr/bin/$program is not stripped"
+  fi
+done
+[ "$("$root/usr/bin/ovix-cli" "0 0 10" "0 0 0" "0 1 0")" = "Viewpoint { position 0 0 10 orientation 1 0 0 0 }" ] ||
+  fail "the packaged ovix-cli does not print the initial line"
+
+# -- Icons: each PNG is as large as the folder it is in says.
+for png in "$root"/usr/share/icons/hicolor/*/apps/ovix.png; do
+  folder=$(basename "$(dirname "$(dirname "$png")")")
+  read -r w h < <(od -An -tu1 -j16 -N8 "$png" | awk '{ print $3 * 256 + $4, $7 * 256 + $8 }')
+  [ "${w}x$h" = "$folder" ] || fail "$folder/apps/ovix.png is ${w}x$h"
+done
+
+# -- Menu entry and software-centre metadata: valid, and pointing at what the package holds.
+desktop=$root/usr/share/applications/$id.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not a packaged program"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon has no scalable icon"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+# The tree check also finds the desktop entry the metadata names.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
+
+# -- Manual pages: they render without warnings, with their sections and every option.
+for page in ovix ovix-cli; do
+  MANWIDTH=100 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" >"$scratch/$page.txt" 2>"$scratch/$page.err" ||
+    fail "man -l $page.1.gz"
+  [ -s "$scratch/$page.err" ] && { cat "$scratch/$page.err"; fail "man warns about $page.1"; }
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    grep -q "^$section\$" "$scratch/$page.txt" || fail "$page.1 has no $section section"
+  done
+done
+# Each option line of --help ("  --x3d  ..."); --help and --version are in the synopsis.
+for option in $("$root/usr/bin/ovix-cli" --help | sed -En 's/^ +(-[-A-Za-z0-9]+).*/\1/p' | sort -u); do
+  sed -n '/^OPTIONS$/,/^[A-Z]/p' "$scratch/ovix-cli.txt" | grep -q -- "$option" ||
+    fail "ovix-cli.1 does not list $option under OPTIONS"
+done
+
+# -- lintian: errors fail; warnings are shown for the reader.
+lintian --info "$deb" >"$scratch/lintian.txt" 2>&1 || true
+grep -v '^running with root privileges' "$scratch/lintian.txt" || true
+grep -q '^E:' "$scratch/lintian.txt" && fail "lintian reports errors"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "package $(basename "$deb"): all checks passed"
