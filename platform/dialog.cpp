@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "platform/dialog_window.h"
+#include "platform/modal_reach.h"
 #include "platform/resource_module.h"
 #include "platform/window_functions.h"
 
@@ -77,6 +78,7 @@ INT_PTR CDialog::DoModal() {
     window->CreateControls();
     if (OnInitDialog()) window->FocusFirstTabStop();
     if (!m_bEnded) {
+        KeepModalDialogsReachable();
         const int shown = window->exec();
         if (!m_bEnded) m_nModalResult = shown;
     }
