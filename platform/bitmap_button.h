@@ -23,7 +23,8 @@ class CBitmapButton : public CWnd {
 public:
     // Attaches the dialog's button nID. Its caption names the bitmaps: caption + "U" (up,
     // needed), "D" (down), "F" (focused), "X" (disabled). When the up bitmap loads, the
-    // button takes its size, in logical pixels whatever the screen's scale. FALSE when there is no such button or no up bitmap.
+    // button takes its size, in logical pixels whatever the screen's scale. FALSE when there is
+    // no such button or no up bitmap.
     BOOL AutoLoad(UINT nID, CWnd* pParent);
 
     CBitmap m_bitmap, m_bitmapSel, m_bitmapFocus, m_bitmapDisabled;

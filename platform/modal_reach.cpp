@@ -9,9 +9,10 @@
 
 namespace {
 
+// internalWinId, so that no window is created just to be compared.
 QWidget* TopLevelWithWindowId(WId id) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->windowHandle() != nullptr && widget->windowHandle()->winId() == id) return widget;
+        if (widget->internalWinId() == id) return widget;
     }
     return nullptr;
 }
