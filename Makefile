@@ -9,12 +9,14 @@ CMAKE_FLAGS ?=
 # Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets, clang's libFuzzer, and an X server
 # with a clipboard reader for the window tests; locales, to check a German locale changes nothing;
 # Python for the script tests, and a VRML/X3D browser that renders ovix-cli's Viewpoint;
-# help2man writes ovix-cli(1) from its --help, rsvg-convert renders the icon's sizes.
+# help2man writes ovix-cli(1) from its --help, rsvg-convert renders the icon's sizes;
+# the X protocol's headers, and a window manager with an input driver for the modal-dialog test.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
             xvfb xauth xclip x11-utils locales python3 view3dscene \
-            help2man librsvg2-bin
+            help2man librsvg2-bin \
+            libxcb1-dev openbox xdotool
 # The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the
 # package with lintian, appstreamcli, desktop-file-validate and man.
 PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils man-db

@@ -7,7 +7,10 @@
 #include "platform/resource_module.h"
 #include "platform/window_functions.h"
 
-CBitmap::~CBitmap() { delete m_hObject; }
+CBitmap::~CBitmap() {
+    delete m_hObject;
+    delete m_hObject2x;
+}
 
 BOOL CBitmap::LoadBitmapA(LPCSTR lpszResourceName) {
     if (m_hObject != nullptr) return FALSE;
@@ -16,16 +19,25 @@ BOOL CBitmap::LoadBitmapA(LPCSTR lpszResourceName) {
     QPixmap bitmap(QString::fromUtf8(path));
     if (bitmap.isNull()) return FALSE;
     m_hObject = new QPixmap(bitmap);
+    if (const char* path2x = FindBitmap2xPath(AfxGetResourceHandle(), lpszResourceName)) {
+        QPixmap doubled(QString::fromUtf8(path2x));
+        if (doubled.size() == 2 * bitmap.size()) {
+            doubled.setDevicePixelRatio(2.0);
+            m_hObject2x = new QPixmap(doubled);
+        }
+    }
     return TRUE;
 }
 
 namespace {
 
-QPixmap PixmapOf(const CBitmap& bitmap) { return bitmap.m_hObject ? *bitmap.m_hObject : QPixmap(); }
+QPixmap PixmapOf(HBITMAP bitmap) { return bitmap ? *bitmap : QPixmap(); }
 
 void Reload(CBitmap& bitmap, const std::string& name) {
     delete bitmap.m_hObject;
+    delete bitmap.m_hObject2x;
     bitmap.m_hObject = nullptr;
+    bitmap.m_hObject2x = nullptr;
     bitmap.LoadBitmapA(name.c_str());
 }
 
@@ -43,8 +55,11 @@ BOOL CBitmapButton::AutoLoad(UINT nID, CWnd* pParent) {
     Reload(m_bitmapDisabled, caption + "X");
     if (m_bitmap.m_hObject == nullptr) return FALSE;
 
-    button->SetStateBitmaps(PixmapOf(m_bitmap), PixmapOf(m_bitmapSel), PixmapOf(m_bitmapFocus),
-                            PixmapOf(m_bitmapDisabled));
+    button->SetStateBitmaps(
+        {PixmapOf(m_bitmap.m_hObject), PixmapOf(m_bitmapSel.m_hObject), PixmapOf(m_bitmapFocus.m_hObject),
+         PixmapOf(m_bitmapDisabled.m_hObject)},
+        {PixmapOf(m_bitmap.m_hObject2x), PixmapOf(m_bitmapSel.m_hObject2x), PixmapOf(m_bitmapFocus.m_hObject2x),
+         PixmapOf(m_bitmapDisabled.m_hObject2x)});
     button->resize(m_bitmap.m_hObject->size() / m_bitmap.m_hObject->devicePixelRatio());
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "platform/dialog_window.h"
+#include "platform/modal_reach.h"
 #include "platform/resource_module.h"
 #include "platform/window_functions.h"
 
@@ -28,7 +29,10 @@ CString WindowText(HWND control) {
 void SetWindowText(HWND control, const CString& value) {
     const QString text = QString::fromLocal8Bit(value.data(), static_cast<qsizetype>(value.size()));
     if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        // New text starts with the caret before it and the box scrolled to its beginning;
+        // Qt would leave the caret at the end and show only the tail of a long line.
         line->setText(text);
+        line->setCursorPosition(0);
     } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
         box->setPlainText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -74,6 +78,7 @@ INT_PTR CDialog::DoModal() {
     window->CreateControls();
     if (OnInitDialog()) window->FocusFirstTabStop();
     if (!m_bEnded) {
+        KeepModalDialogsReachable();
         const int shown = window->exec();
         if (!m_bEnded) m_nModalResult = shown;
     }

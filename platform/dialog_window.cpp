@@ -73,6 +73,17 @@ QFont DialogFont(const DialogTemplate& t) {
 
 bool IsClass(const DialogControl& c, const char* name) { return strcasecmp(c.className, name) == 0; }
 
+// An edit box shows its selection only while it has the focus, unless it asks to keep it
+// shown; the selection itself stays for when the focus comes back. A text box paints the
+// selection of an unfocused box in the inactive colours, so those become the plain ones.
+// (A line edit drops its selection when it loses the focus, and gets all of it back on Tab.)
+void HideSelectionWithoutFocus(QPlainTextEdit* edit) {
+    QPalette palette = edit->palette();
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Inactive, QPalette::Base));
+    palette.setBrush(QPalette::Inactive, QPalette::HighlightedText, palette.brush(QPalette::Inactive, QPalette::Text));
+    edit->setPalette(palette);
+}
+
 QWidget* CreateEdit(const DialogControl& c, QWidget* parent) {
     const bool readOnly = c.style & ES_READONLY;
     const bool framed = (c.style & WS_BORDER) || (c.exStyle & WS_EX_STATICEDGE);
@@ -83,6 +94,7 @@ QWidget* CreateEdit(const DialogControl& c, QWidget* parent) {
         return edit;
     }
     auto* edit = new MultiLineEdit(parent);
+    if (!(c.style & ES_NOHIDESEL)) HideSelectionWithoutFocus(edit);
     edit->setReadOnly(readOnly);
     if (readOnly) edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     edit->setTabChangesFocus(true);

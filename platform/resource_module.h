@@ -18,11 +18,13 @@ struct StringResource {
     const char* text;
 };
 
-// An image resource: its name ("COPYU", or "#128" for a numbered one) and the Qt resource path
-// of the file holding it.
+// An image resource: its name ("COPYU", or "#128" for a numbered one), the Qt resource path
+// of the file holding it, and optionally the same picture drawn at twice the size for screens
+// at 200% (for an icon, its largest size doubled).
 struct ImageResource {
     const char* name;
     const char* path;
+    const char* path2x = nullptr;
 };
 
 // The version resource: the version as numbers, then its string block.
@@ -55,6 +57,13 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE hInstance, UINT id);
 // The Qt resource path of an icon or bitmap, or nullptr when there is none by that name.
 const char* FindIconPath(HINSTANCE hInstance, LPCSTR name);
 const char* FindBitmapPath(HINSTANCE hInstance, LPCSTR name);
+// The same for the drawing at twice the size; nullptr when it has none.
+const char* FindIcon2xPath(HINSTANCE hInstance, LPCSTR name);
+const char* FindBitmap2xPath(HINSTANCE hInstance, LPCSTR name);
+
+// True when a screen's pixels are smaller than the 100% images were drawn for: the drawings at
+// twice the size then look better scaled down (for 125% or 150%) than the 100% ones enlarged.
+bool WantsDoubleSizeImages(double devicePixelRatio);
 
 // Copies string uID into buffer (at most cchBufferMax - 1 characters and a terminating zero);
 // returns the number of characters copied, 0 when there is no such string.

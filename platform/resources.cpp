@@ -1,3 +1,4 @@
+#include <QGuiApplication>
 #include <QIcon>
 #include <algorithm>
 #include <cstring>
@@ -16,14 +17,17 @@ std::string ResourceName(LPCSTR name) {
     return name;
 }
 
-const char* FindImage(std::span<const ImageResource> images, LPCSTR name) {
+const ImageResource* FindImage(std::span<const ImageResource> images, LPCSTR name) {
     if (name == nullptr) return nullptr;
     const std::string wanted = ResourceName(name);
     for (const ImageResource& image : images) {
-        if (strcasecmp(image.name, wanted.c_str()) == 0) return image.path;
+        if (strcasecmp(image.name, wanted.c_str()) == 0) return &image;
     }
     return nullptr;
 }
+
+const char* PathOf(const ImageResource* image) { return image ? image->path : nullptr; }
+const char* Path2xOf(const ImageResource* image) { return image ? image->path2x : nullptr; }
 
 }  // namespace
 
@@ -38,12 +42,22 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE hInstance, UINT id) {
 }
 
 const char* FindIconPath(HINSTANCE hInstance, LPCSTR name) {
-    return hInstance ? FindImage(hInstance->icons, name) : nullptr;
+    return hInstance ? PathOf(FindImage(hInstance->icons, name)) : nullptr;
 }
 
 const char* FindBitmapPath(HINSTANCE hInstance, LPCSTR name) {
-    return hInstance ? FindImage(hInstance->bitmaps, name) : nullptr;
+    return hInstance ? PathOf(FindImage(hInstance->bitmaps, name)) : nullptr;
 }
+
+const char* FindIcon2xPath(HINSTANCE hInstance, LPCSTR name) {
+    return hInstance ? Path2xOf(FindImage(hInstance->icons, name)) : nullptr;
+}
+
+const char* FindBitmap2xPath(HINSTANCE hInstance, LPCSTR name) {
+    return hInstance ? Path2xOf(FindImage(hInstance->bitmaps, name)) : nullptr;
+}
+
+bool WantsDoubleSizeImages(double devicePixelRatio) { return devicePixelRatio > 1.0; }
 
 int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
     if (hInstance == nullptr || lpBuffer == nullptr || cchBufferMax <= 0) return 0;
@@ -67,6 +81,9 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
     if (!icon) {
         auto fresh = std::make_unique<QIcon>(QString::fromUtf8(path));
         if (fresh->availableSizes().isEmpty()) return nullptr;
+        // At 100% the icon keeps exactly its own sizes; a finer screen gets the larger drawing.
+        const char* path2x = FindIcon2xPath(hInstance, lpIconName);
+        if (path2x != nullptr && WantsDoubleSizeImages(qApp->devicePixelRatio())) fresh->addFile(QString::fromUtf8(path2x));
         icon = std::move(fresh);
     }
     return icon.get();

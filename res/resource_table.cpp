@@ -21,16 +21,17 @@ constexpr StringResource kStrings[] = {
 };
 
 // Icon group 128 holds 32x32 and 16x16 in 16 colours and 32x32 in 256 colours.
+// Each image also comes drawn at twice the size, for screens at 200%.
 constexpr ImageResource kIcons[] = {
-    {"#128", ":/res/ovix.ico"},
+    {"#128", ":/res/ovix.ico", ":/res/ovix@2x.png"},
 };
 
 constexpr ImageResource kBitmaps[] = {
-    {"COPYU", ":/res/copyu.bmp"},
-    {"COPYD", ":/res/copyd.bmp"},
-    {"COPYF", ":/res/copyf.bmp"},
-    {"LOGOU", ":/res/logou.bmp"},
-    {"LOGOD", ":/res/logod.bmp"},
+    {"COPYU", ":/res/copyu.bmp", ":/res/copyu@2x.png"},
+    {"COPYD", ":/res/copyd.bmp", ":/res/copyd@2x.png"},
+    {"COPYF", ":/res/copyf.bmp", ":/res/copyf@2x.png"},
+    {"LOGOU", ":/res/logou.bmp", ":/res/logou@2x.png"},
+    {"LOGOD", ":/res/logod.bmp", ":/res/logod@2x.png"},
 };
 
 constexpr VersionInfo kVersion = {

@@ -42,6 +42,10 @@ class Canvas:
             self.set(x0, y, c)
             self.set(x1, y, c)
 
+    def frame(self, x0, y0, x1, y1, width, c):  # outline width pixels thick, inclusive corners
+        for i in range(width):
+            self.rect(x0 + i, y0 + i, x1 - i, y1 - i, c)
+
     def fill(self, x0, y0, x1, y1, c):
         for y in range(y0, y1 + 1):
             for x in range(x0, x1 + 1):
@@ -79,42 +83,61 @@ def inside(points, x, y):
 
 # ---- The Copy button: two sheets, the front one over the back one, 23 x 22.
 
-def copy_glyph():
-    g = Canvas(15, 15)
+def copy_glyph(k=1):
+    """The two sheets; k device pixels per pixel of the 15 x 15 drawing."""
+    g = Canvas(15 * k, 15 * k)
     for (x0, y0) in ((0, 0), (6, 5)):
-        g.fill(x0, y0, x0 + 8, y0 + 9, WHITE)
-        g.rect(x0, y0, x0 + 8, y0 + 9, BLACK)
+        g.fill(x0 * k, y0 * k, (x0 + 9) * k - 1, (y0 + 10) * k - 1, WHITE)
+        g.frame(x0 * k, y0 * k, (x0 + 9) * k - 1, (y0 + 10) * k - 1, k, BLACK)
         for line in range(3):
-            g.fill(x0 + 2, y0 + 2 + 2 * line, x0 + 6, y0 + 2 + 2 * line, NAVY)
+            y = y0 + 2 + 2 * line
+            g.fill((x0 + 2) * k, y * k, (x0 + 7) * k - 1, (y + 1) * k - 1, NAVY)
     return g
 
 
-def copy_button(state):
-    b = Canvas(23, 22, SILVER)
+def copy_button(state, k=1):
+    """The 23 x 22 button; k device pixels per pixel. Edges stay one pixel wide, which is
+    k device pixels; the focus dots stay one device pixel, as a focus rectangle is drawn."""
+    b = Canvas(23 * k, 22 * k, SILVER)
+    W, H = 23 * k, 22 * k
+
+    def band(x0, y0, x1, y1, c):  # pixels x0..x1, y0..y1 of the drawing, inclusive
+        b.fill(x0 * k, y0 * k, (x1 + 1) * k - 1, (y1 + 1) * k - 1, c)
+
     right, bottom = 22, 21
     if state == "down":
-        b.rect(0, 0, right, bottom, BLACK)
-        b.fill(1, 1, right - 1, 1, GRAY)
-        b.fill(1, 1, 1, bottom - 1, GRAY)
+        b.frame(0, 0, W - 1, H - 1, k, BLACK)
+        band(1, 1, right - 1, 1, GRAY)
+        band(1, 1, 1, bottom - 1, GRAY)
         offset = 1
     else:
-        b.fill(0, 0, right - 1, 0, WHITE)
-        b.fill(0, 0, 0, bottom - 1, WHITE)
-        b.fill(0, bottom, right, bottom, BLACK)
-        b.fill(right, 0, right, bottom, BLACK)
-        b.fill(1, bottom - 1, right - 1, bottom - 1, GRAY)
-        b.fill(right - 1, 1, right - 1, bottom - 1, GRAY)
+        band(0, 0, right - 1, 0, WHITE)
+        band(0, 0, 0, bottom - 1, WHITE)
+        band(0, bottom, right, bottom, BLACK)
+        band(right, 0, right, bottom, BLACK)
+        band(1, bottom - 1, right - 1, bottom - 1, GRAY)
+        band(right - 1, 1, right - 1, bottom - 1, GRAY)
         offset = 0
-    b.blit(copy_glyph(), 4 + offset, 3 + offset)
+    b.blit(copy_glyph(k), (4 + offset) * k, (3 + offset) * k)
     if state == "focused":
-        for x in range(3, 20):
-            if x % 2 == 1:
-                b.set(x, 2, BLACK)
-                b.set(x, 18, BLACK)
-        for y in range(2, 19):
-            if y % 2 == 0:
-                b.set(2, y, BLACK)
-                b.set(19, y, BLACK)
+        if k == 1:
+            for x in range(3, 20):
+                if x % 2 == 1:
+                    b.set(x, 2, BLACK)
+                    b.set(x, 18, BLACK)
+            for y in range(2, 19):
+                if y % 2 == 0:
+                    b.set(2, y, BLACK)
+                    b.set(19, y, BLACK)
+        else:
+            # The same rectangle, from the first dot to the last, dotted every other device pixel.
+            left, top, last_x, last_y = 3 * k, 2 * k, 20 * k - 1, 19 * k - 1
+            for x in range(left, last_x + 1, 2):
+                b.set(x, top, BLACK)
+                b.set(x, last_y, BLACK)
+            for y in range(top, last_y + 1, 2):
+                b.set(2 * k, y, BLACK)
+                b.set(last_x, y, BLACK)
     return b
 
 
@@ -230,30 +253,33 @@ def letter_shapes(x, baseline):
     return shapes
 
 
-def logo(pressed):
+def logo(pressed, k=1):
+    """The 210 x 46 logo; k device pixels per pixel, the mark drawn at 32 * k and the letters
+    sampled at the finer grid, so that the larger one is the same picture, only sharper."""
     w, h = 210, 46
-    c = Canvas(w, h)
-    for y in range(h):
-        for x in range(w):
-            f = round(31 * x / (w - 1)) / 31  # 32 steps keep the palette small
+    c = Canvas(w * k, h * k)
+    for y in range(h * k):
+        for x in range(w * k):
+            f = round(31 * (x // k) / (w - 1)) / 31  # 32 steps keep the palette small
             c.px[y][x] = (int(20 + 20 * f), int(40 + 90 * f), int(110 + 60 * f))
     shift = 1 if pressed else 0
-    mark = camera_shaded(32)
-    c.blit(mark, 40 + shift, 7 + shift)
+    mark = camera_shaded(32 * k)
+    c.blit(mark, (40 + shift) * k, (7 + shift) * k)
     shapes = letter_shapes(84 + shift, 38 + shift)
-    for y in range(h):
-        for x in range(w):
+    for y in range(h * k):
+        for x in range(w * k):
             hits = sum(1 for sy in range(SUPER) for sx in range(SUPER)
-                       if any(s(x + (sx + 0.5) / SUPER, y + (sy + 0.5) / SUPER) for s in shapes))
+                       if any(s((x + (sx + 0.5) / SUPER) / k, (y + (sy + 0.5) / SUPER) / k) for s in shapes))
             cover = round(4 * hits / (SUPER * SUPER)) / 4  # five levels of edge
             if cover > 0:
                 r, g, b = c.px[y][x]
                 c.px[y][x] = tuple(int(v + (255 - v) * cover) for v in (r, g, b))
     light, dark = (WHITE, BLACK) if not pressed else (BLACK, WHITE)
-    c.fill(0, 0, w - 1, 0, light)
-    c.fill(0, 0, 0, h - 1, light)
-    c.fill(0, h - 1, w - 1, h - 1, dark)
-    c.fill(w - 1, 0, w - 1, h - 1, dark)
+    W, H = w * k, h * k
+    c.fill(0, 0, W - 1, k - 1, light)
+    c.fill(0, 0, k - 1, H - 1, light)
+    c.fill(0, H - k, W - 1, H - 1, dark)
+    c.fill(W - k, 0, W - 1, H - 1, dark)
     return c
 
 
@@ -358,6 +384,17 @@ def main():
     write_png(os.path.join(RES, "icons", "16x16", "ovix.png"), icon16)
     write_png(os.path.join(RES, "icons", "32x32", "ovix.png"), shaded)
     write_svg(os.path.join(RES, "icons", "ovix.svg"), camera_svg())
+    write_hidpi(2)
+
+
+def write_hidpi(k):
+    """The same pictures at k times the size, for screens at k * 100 %: the Copy states and
+    the logo as name@kx.png, and the icon's largest drawing as ovix@kx.png."""
+    for state, letter in (("up", "u"), ("down", "d"), ("focused", "f")):
+        write_png(os.path.join(RES, "copy%s@%dx.png" % (letter, k)), copy_button(state, k))
+    write_png(os.path.join(RES, "logou@%dx.png" % k), logo(False, k))
+    write_png(os.path.join(RES, "logod@%dx.png" % k), logo(True, k))
+    write_png(os.path.join(RES, "ovix@%dx.png" % k), camera_shaded(32 * k))
 
 
 if __name__ == "__main__":

@@ -159,6 +159,65 @@ TEST(CalcWindow, CopyPutsExactlyTheResultBoxTextOnTheClipboardAndLeavesItSelecte
     });
 }
 
+TEST(CalcWindow, AfterUpdateBoxesTooNarrowForTheirTextShowItsBeginning) {
+    StartedDialog started;
+    RunModal(started.dlg, [](QDialog* window) {
+        TypeInto(window, IDC_TARGET, "5 1e45 0");
+        TypeInto(window, IDC_POSITION, "1e45 1 2");
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);  // in Position, which keeps the focus
+
+        for (int id : {IDC_POSITION, IDC_TARGET}) {
+            SCOPED_TRACE(id);
+            auto* box = qobject_cast<QLineEdit*>(Control(window, id));
+            ASSERT_NE(box, nullptr);
+            ASSERT_GT(QFontMetrics(box->font()).horizontalAdvance(box->text()), box->width()) << "not too long";
+            // The caret at the start: the line edit scrolls to keep it in view.
+            EXPECT_EQ(box->cursorPosition(), 0);
+            EXPECT_FALSE(box->hasSelectedText());
+        }
+        EXPECT_EQ(window->focusWidget(), Control(window, IDC_POSITION));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    });
+}
+
+// Whether any pixel of the box as drawn has the colour of a selection.
+bool ShowsSelection(QWidget* box) {
+    const QImage drawn = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb active = box->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb inactive = QApplication::palette(box).color(QPalette::Inactive, QPalette::Highlight).rgb();
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb p = drawn.pixel(x, y);
+            if (p == active || p == inactive) return true;
+        }
+    }
+    return false;
+}
+
+TEST(CalcWindow, ASelectionShowsOnlyWhileItsBoxHasTheFocus) {
+    StartedDialog started;
+    RunModal(started.dlg, [](QDialog* window) {
+        QWidget* position = Control(window, IDC_POSITION);
+        EXPECT_TRUE(ShowsSelection(position));  // focused, its text selected
+        QTest::keyClick(position, Qt::Key_Tab);
+        EXPECT_FALSE(ShowsSelection(position));
+        EXPECT_TRUE(ShowsSelection(Control(window, IDC_TARGET)));
+
+        // Copy selects the whole Result and takes the focus: the selection stays, unseen.
+        auto* result = qobject_cast<QPlainTextEdit*>(Control(window, IDC_RESULT));
+        ClickButton(window, IDC_COPY);
+        EXPECT_EQ(window->focusWidget(), Control(window, IDC_COPY));
+        EXPECT_EQ(result->textCursor().selectedText(), kInitialResult);
+        EXPECT_FALSE(ShowsSelection(result));
+        // Back through Exit, About, Help and Update to Result: the kept selection shows again.
+        for (int i = 0; i < 5; ++i) QTest::keyClick(window->focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(window->focusWidget(), result);
+        EXPECT_EQ(result->textCursor().selectedText(), kInitialResult);
+        EXPECT_TRUE(ShowsSelection(result));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    });
+}
+
 enum class Ending { ClickExit, PressEscape, CloseBox };
 
 TEST(CalcWindow, ExitTakesTheBoxesIntoTheMembersEscapeAndCloseDoNot) {
