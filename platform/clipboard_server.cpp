@@ -1,9 +1,7 @@
 #include "platform/clipboard_server.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTimer>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
@@ -15,13 +13,6 @@
 #include "platform/display_check.h"
 
 namespace {
-
-// On Wayland, a refusal this soon after taking the clipboard means the compositor may still
-// hold the old owner's offer: try again a little later, a few times. An X server never
-// refuses, so there losing the clipboard always means another program took it.
-constexpr int kRefusedWithinMs = 500;
-constexpr int kRetryDelayMs = 200;
-constexpr int kMaxTries = 10;
 
 bool HasX11ClipboardManager() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -42,19 +33,18 @@ bool HasX11ClipboardManager() {
 }
 
 // Starts this program again in the serving mode, in a session of its own and reparented to
-// init by a double fork, so it is nobody's job or zombie. The pipe's write end stays open
-// until this process ends when holdOpen is set: the server then knows the old owner is gone.
-void StartServer(const QString& platform, const QByteArray& text, bool holdOpen) {
+// init by a double fork, so it is nobody's job or zombie.
+void StartServer(const QByteArray& text) {
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return;
     self[length] = '\0';
-    QByteArray platformName = platform.toLocal8Bit();
+    char platformName[] = "xcb";
     char name[] = "ovix";
     char option[sizeof kServeClipboardOption];
     std::copy(std::begin(kServeClipboardOption), std::end(kServeClipboardOption), option);
     char platformOption[] = "-platform";
-    char* argv[] = {name, option, platformOption, platformName.data(), nullptr};
+    char* argv[] = {name, option, platformOption, platformName, nullptr};
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
@@ -82,22 +72,20 @@ void StartServer(const QString& platform, const QByteArray& text, bool holdOpen)
         if (put <= 0) break;
         written += put;
     }
-    if (!holdOpen) close(fds[1]);
+    close(fds[1]);
 }
 
 }  // namespace
 
 void KeepClipboardAfterExit() {
+    // On Wayland the compositor keeps the selection when its owner goes (weston does, as GNOME
+    // and KDE do), and it refuses, without a word, a selection from a client that had no
+    // input: a server there could not take the clipboard, nor learn that it had not.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->ownsClipboard()) return;
+    if (!clipboard->ownsClipboard() || HasX11ClipboardManager()) return;
     const QString text = clipboard->text(QClipboard::Clipboard);
-    if (text.isEmpty()) return;
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb")) {
-        if (!HasX11ClipboardManager()) StartServer(platform, text.toUtf8(), false);
-    } else if (platform.startsWith(QLatin1String("wayland"))) {
-        StartServer(platform, text.toUtf8(), true);
-    }
+    if (!text.isEmpty()) StartServer(text.toUtf8());
 }
 
 int ServeClipboard(int argc, char* argv[]) {
@@ -118,22 +106,10 @@ int ServeClipboard(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
     const QString text = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()));
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const bool mayBeRefused = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    QElapsedTimer sinceTaken;
-    int tries = 0;
-    const auto take = [&] {
-        ++tries;
-        sinceTaken.start();
-        clipboard->setText(text, QClipboard::Clipboard);
-    };
-    QObject::connect(clipboard, &QClipboard::changed, &application, [&](QClipboard::Mode mode) {
-        if (mode != QClipboard::Clipboard || clipboard->ownsClipboard()) return;
-        if (mayBeRefused && sinceTaken.elapsed() < kRefusedWithinMs && tries < kMaxTries) {
-            QTimer::singleShot(kRetryDelayMs, &application, take);
-            return;
-        }
-        QCoreApplication::quit();
+    // Another program took the clipboard: a newer server, or anything the user copied.
+    QObject::connect(clipboard, &QClipboard::changed, &application, [clipboard](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard()) QCoreApplication::quit();
     });
-    take();
+    clipboard->setText(text, QClipboard::Clipboard);
     return QGuiApplication::exec();
 }

@@ -5,10 +5,9 @@
 // The hidden argument that starts the serving mode; the text comes on standard input.
 inline constexpr char kServeClipboardOption[] = "--serve-clipboard";
 
-// Called as the window program ends, with the application still alive. Hands the text to a
-// new serving process when the X server has no clipboard manager (one that does takes it
-// from Qt itself), and always on Wayland, where a client's offer dies with its connection.
-// Does not wait for that process.
+// Called as the window program ends, with the application still alive. On an X server with
+// no clipboard manager (a manager takes the text from Qt itself), hands the text to a new
+// serving process, without waiting for it.
 void KeepClipboardAfterExit();
 
 // The serving mode: reads the text to the end of standard input, takes the clipboard with it
