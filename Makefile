@@ -6,12 +6,14 @@ PREFIX   ?= /usr/local
 DESTDIR  ?=
 CMAKE_FLAGS ?=
 
-# Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets, clang's libFuzzer, and an X server
-# with a clipboard reader for the window tests; locales, to check a German locale changes nothing.
+# Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets with its Wayland plugin, libxcb (the
+# display check and the clipboard hand-over), clang's libFuzzer; for the window tests an X
+# server, a nested Wayland compositor, key input, clipboard readers and screenshots; locales, to
+# check a German locale changes nothing.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
-            qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-            xvfb xauth xclip x11-utils locales
+            qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev fonts-dejavu-core \
+            xvfb xauth xclip x11-utils weston wl-clipboard xdotool imagemagick locales
 BENCH_PACKAGES := libbenchmark-dev python3 python3-numpy python3-scipy time bc
 # Node.js with npm for the three.js peer, unless a Node.js that brings its own npm is there.
 NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)
@@ -51,11 +53,8 @@ test: build
 	cmake --build $(BUILD)/fuzz
 	ctest --test-dir $(BUILD)/fuzz --output-on-failure
 
+# Without a display ovix says so itself, in one line, and ends with status 1.
 run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "ovix: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); in a terminal, $(BUILD)/ovix-cli \"0 0 10\" \"0 0 0\" \"0 1 0\" prints the same line."; \
-	  exit 1; \
-	fi
 	./$(BUILD)/ovix
 
 bench: deps
