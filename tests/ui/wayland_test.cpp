@@ -111,4 +111,24 @@ TEST_F(OnWayland, WindowMenuOpensFromAltSpaceAndFromARightClick) {
     }
 }
 
+// Qt's title bar draws a maximize button whatever the window's hints; pressing it once killed
+// the fixed-size window (weston: "xdg_surface geometry does not match the configured maximized
+// state"). The window stays, at its own size.
+TEST_F(OnWayland, TitleBarMaximizeButtonLeavesTheWindowAtItsOwnSize) {
+    ChildProcess ovix;
+    ASSERT_TRUE(ovix.Start({kOvix}, m_env));
+    const Box box = WaitForDialog();
+    ASSERT_GT(box.width, 0) << "no Ovix window on weston";
+    // The decoration's second button from the right, in the middle of its 30-pixel title bar.
+    Xdotool(m_display, {"mousemove", std::to_string(box.x + box.width - 40), std::to_string(box.y + 15)});
+    for (int click = 0; click < 2; ++click) Xdotool(m_display, {"sleep", "0.2", "click", "1", "sleep", "1"});
+    EXPECT_EQ(ovix.WaitForExit(500), -1) << "the window ended";
+    const Box after = WaitForDialog();
+    EXPECT_EQ(after.width, box.width);
+    EXPECT_EQ(after.height, box.height);
+    ClickBackground(after, "1");
+    Chord("alt", "x");
+    EXPECT_EQ(ovix.WaitForExit(kStepTimeoutMs), 0);
+}
+
 }  // namespace
