@@ -3,6 +3,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include "tests/ui/fake_clipboard_manager.h"
 #include "tests/ui/ovix_process.h"
 #include "tests/ui/process_list.h"
 #include "tests/ui/xvfb_server.h"
@@ -66,6 +67,17 @@ TEST_F(X11ClipboardServer, KeepsTheLineAfterExitUntilAnotherProgramCopies) {
     EXPECT_EQ(copied.status, 0) << copied.err;
     EXPECT_TRUE(WaitUntil(2000, [&] { return Servers().empty(); })) << Servers().size() << " servers left";
     EXPECT_EQ(Paste(), "x\n");
+}
+
+// With a clipboard manager running, Qt hands the text over to it and Ovix starts no server.
+TEST_F(X11ClipboardServer, LeavesTheLineToARunningClipboardManager) {
+    FakeClipboardManager manager;
+    std::string error;
+    ASSERT_TRUE(manager.Start(m_display, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(CopyAndExit("10 0 0"));
+    EXPECT_EQ(manager.HandOvers(), 1);
+    // A server would have been started before Ovix ended; give it the time to show up.
+    EXPECT_FALSE(WaitUntil(1000, [&] { return !Servers().empty(); })) << "a server started";
 }
 
 }  // namespace
