@@ -6,17 +6,17 @@ PREFIX   ?= /usr/local
 DESTDIR  ?=
 CMAKE_FLAGS ?=
 
-# Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets, clang's libFuzzer, and an X server
-# with a clipboard reader for the window tests; locales, to check a German locale changes nothing;
+# Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets with its Wayland plugin, libxcb (the
+# display check, the clipboard hand-over, watching a blocked window's clicks), clang's libFuzzer;
+# for the window tests an X server, a nested Wayland compositor, a window manager (openbox), key
+# input, clipboard readers and screenshots; locales, to check a German locale changes nothing;
 # Python for the script tests, and a VRML/X3D browser that renders ovix-cli's Viewpoint;
-# help2man writes ovix-cli(1) from its --help, rsvg-convert renders the icon's sizes;
-# the X protocol's headers, and a window manager with an input driver for the modal-dialog test.
+# help2man writes ovix-cli(1) from its --help, rsvg-convert renders the icon's sizes.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
-            qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-            xvfb xauth xclip x11-utils locales python3 view3dscene \
-            help2man librsvg2-bin \
-            libxcb1-dev openbox xdotool
+            qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev fonts-dejavu-core \
+            xvfb xauth xclip x11-utils weston wl-clipboard xdotool openbox imagemagick locales \
+            python3 view3dscene help2man librsvg2-bin
 # The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the
 # package with lintian, appstreamcli, desktop-file-validate and man.
 PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils man-db
@@ -60,11 +60,8 @@ test: build
 	cmake --build $(BUILD)/fuzz
 	ctest --test-dir $(BUILD)/fuzz --output-on-failure
 
+# Without a display ovix says so itself, in one line, and ends with status 1.
 run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "ovix: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); in a terminal, $(BUILD)/ovix-cli \"0 0 10\" \"0 0 0\" \"0 1 0\" prints the same line."; \
-	  exit 1; \
-	fi
 	./$(BUILD)/ovix
 
 bench: deps

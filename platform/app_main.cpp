@@ -1,11 +1,24 @@
-// The program's entry point: starts Qt, names the application from the version
-// information, and hands over to the application object.
+// The program's entry point: checks that a display is there, starts Qt, names the application
+// from the version information, and hands over to the application object.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
+#include "platform/clipboard_server.h"
+#include "platform/display_check.h"
 #include "platform/resource_module.h"
 #include "platform/win_app.h"
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && std::strcmp(argv[1], kServeClipboardOption) == 0) return ServeClipboard(argc, argv);
+    if (const std::string why = CheckDisplay(argc, argv); !why.empty()) {
+        std::fprintf(stderr,
+                     "ovix: cannot open a display (%s); in a terminal, ovix-cli \"0 0 10\" \"0 0 0\" \"0 1 0\" "
+                     "prints the same line.\n",
+                     why.c_str());
+        return 1;
+    }
+
     QApplication application(argc, argv);
     if (const VersionInfo* version = AfxGetResourceHandle()->version) {
         QApplication::setApplicationVersion(QString::fromLatin1(version->version));
@@ -15,6 +28,7 @@ int main(int argc, char* argv[]) {
     if (app->m_pszAppName != nullptr) QApplication::setApplicationName(QString::fromLocal8Bit(app->m_pszAppName));
     // Lets the desktop match the window to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ovix.Ovix"));
-    if (!app->InitInstance()) return 0;
-    return QApplication::exec();
+    const int status = app->InitInstance() ? QApplication::exec() : 0;
+    KeepClipboardAfterExit();
+    return status;
 }

@@ -21,6 +21,7 @@
 
 #include "platform/control_id.h"
 #include "platform/font_substitutes.h"
+#include "platform/maximize_guard.h"
 #include "platform/menu.h"
 #include "platform/win_app.h"
 #include "platform/owner_draw_button.h"
@@ -160,6 +161,7 @@ DialogWindow::DialogWindow(CWnd* owner, const DialogTemplate& dialogTemplate, QW
     } else {
         setFixedSize(client.size());
     }
+    if (!(dialogTemplate.style & WS_MAXIMIZEBOX)) GuardAgainstMaximize(this);
 
     // F1 is the standard Help command, for the dialog first and then for the application.
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { SendHelpCommand(); });

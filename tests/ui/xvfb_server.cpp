@@ -1,34 +1,22 @@
 #include "tests/ui/xvfb_server.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 bool XvfbServer::Start(int timeoutMs, std::string* error) {
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = "pipe failed";
         return false;
     }
-    m_pid = fork();
-    if (m_pid == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        // -displayfd: the server takes the first free display and writes its number there.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    // -displayfd: the server takes the first free display and writes its number there.
+    const bool started = m_process.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                          "-nolisten", "tcp"},
+                                         {}, fds[1]);
     close(fds[1]);
-    if (m_pid < 0) {
+    if (!started) {
         close(fds[0]);
         *error = "fork failed";
         return false;
@@ -53,15 +41,4 @@ bool XvfbServer::Start(int timeoutMs, std::string* error) {
     }
     m_display = std::stoi(number);
     return true;
-}
-
-XvfbServer::~XvfbServer() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
 }

@@ -2,14 +2,14 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
+
+#include "tests/ui/child_process.h"
 
 class XvfbServer {
 public:
     XvfbServer() = default;
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
-    ~XvfbServer();
 
     // Starts the server and waits, at most timeoutMs, until it tells its display number.
     bool Start(int timeoutMs, std::string* error);
@@ -17,6 +17,6 @@ public:
     std::string Display() const { return ":" + std::to_string(m_display); }
 
 private:
-    pid_t m_pid = -1;
+    ChildProcess m_process;
     int m_display = -1;
 };
