@@ -12,7 +12,7 @@ PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
             xvfb xauth xclip x11-utils locales
-BENCH_PACKAGES := libbenchmark-dev python3 python3-numpy python3-scipy time bc
+BENCH_PACKAGES := libbenchmark-dev libeigen3-dev libglm-dev python3 python3-numpy python3-scipy time bc
 # Node.js with npm for the three.js peer, unless a Node.js that brings its own npm is there.
 NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)
 
