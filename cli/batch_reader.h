@@ -27,6 +27,9 @@ public:
     void Finish();
 
 private:
+    // A whole line of nine plain numbers at p, its end at lineEnd (a line feed) handled at once;
+    // false leaves everything as it was, for the character-by-character path.
+    bool TakeQuickLine(const char* p, const char* lineEnd);
     void Take(char c);
     void TakeRun(std::string_view run);  // characters of one token, no separator among them
     void EndToken();

@@ -1,8 +1,10 @@
 #include "geometry/format_number.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -14,52 +16,56 @@ constexpr double kFastLimit = 1e9;
 constexpr double kHalfMargin = 1e-4;
 
 // Whole hundredths n as "n/100.n%100", or "n/100" when the hundredths are zero.
-void AppendHundredths(std::string& out, std::uint64_t hundredths) {
-    char text[24];
-    char* const end = text + sizeof text;
-    char* p = end;
-    const unsigned cents = static_cast<unsigned>(hundredths % 100);
-    if (cents != 0) {
-        *--p = static_cast<char>('0' + cents % 10);
-        *--p = static_cast<char>('0' + cents / 10);
-        *--p = '.';
-    }
+char* WriteHundredths(char* p, std::uint64_t hundredths) {
     std::uint64_t whole = hundredths / 100;
+    const unsigned cents = static_cast<unsigned>(hundredths % 100);
+    int digits = 1;
+    for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++digits;
+    char* q = p + digits;
     do {
-        *--p = static_cast<char>('0' + whole % 10);
+        *--q = static_cast<char>('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
-    out.append(p, static_cast<std::size_t>(end - p));
+    p += digits;
+    if (cents != 0) {
+        p[0] = '.';
+        p[1] = static_cast<char>('0' + cents / 10);
+        p[2] = static_cast<char>('0' + cents % 10);
+        p += 3;
+    }
+    return p;
 }
 
-}  // namespace
+// Whether the 17 significant digits of magnitude (within 1e-4 hundredths of the half-cent
+// (whole + 0.5) / 100, below 1e9) reach that half-cent, decided exactly in integers: it is
+// reached when magnitude >= half-cent - half a unit of the 17th digit. Returns false in ties,
+// which the digit string decides.
+bool ReachesHalfCent(double magnitude, std::uint64_t whole, bool& up) {
+    // magnitude = mantissa * 2^-shift exactly; it lies in [0.004, 1e9), so 0 < shift < 64.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - static_cast<int>(bits >> 52);
+    // The 17th digit stands at 10^(decade - 16); scaled by 10^places (places = 17 - decade) the
+    // threshold is the integer 5 * (2 * whole + 1) * 10^(places - 3) - 5.
+    constexpr double kDecades[] = {1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    int decade = -3;
+    for (const double power : kDecades) decade += power <= magnitude;
+    const int places = kSignificant - decade;
+    unsigned __int128 scale = 1;
+    for (int i = 0; i < places - 3; ++i) scale *= 10;
+    const unsigned __int128 threshold = 5 * (2 * static_cast<unsigned __int128>(whole) + 1) * scale - 5;
+    const unsigned __int128 value = static_cast<unsigned __int128>(mantissa) * (scale * 1000);
+    const unsigned __int128 limit = threshold << shift;
+    if (value == limit) return false;
+    up = value > limit;
+    return true;
+}
 
-void AppendNumber(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "nan";
-        return;
-    }
-    if (std::signbit(value)) out += '-';
-    if (std::isinf(value)) {
-        out += "inf";
-        return;
-    }
-
-    // Most values: round value*100 directly when no half-cent is near.
-    const double magnitude = std::fabs(value);
-    if (magnitude < kFastLimit) {
-        const double scaled = magnitude * 100.0;
-        const double whole = std::floor(scaled);
-        const double fraction = scaled - whole;
-        if (std::fabs(fraction - 0.5) > kHalfMargin) {
-            AppendHundredths(out, static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0));
-            return;
-        }
-    }
-
+// The rule itself on the digit string, for what the shortcuts leave: large magnitudes and ties.
+char* WriteFromDigits(char* out, double magnitude) {
     // "d.dddddddddddddddde+XX": the 17 significant digits, rounded to nearest.
     char sci[40];
-    char* const sciEnd = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
+    char* const sciEnd = std::to_chars(sci, sci + sizeof sci, magnitude,
                                        std::chars_format::scientific, kSignificant - 1).ptr;
     char digits[kSignificant];
     digits[0] = sci[0];
@@ -68,7 +74,7 @@ void AppendNumber(std::string& out, double value) {
     const char* exponentText = sci + kSignificant + 2;  // past "e"
     if (*exponentText == '+') ++exponentText;           // from_chars takes no plus sign
     std::from_chars(exponentText, sciEnd, exponent);
-    if (value == 0.0) exponent = 0;
+    if (magnitude == 0.0) exponent = 0;
 
     // Digit at 10^power of the 17-digit value, zero outside it.
     auto digitAt = [&](int power) {
@@ -79,22 +85,60 @@ void AppendNumber(std::string& out, double value) {
     // Write every digit from the leading one (or the units) down to hundredths, then round at
     // the thousandths digit, halves away from zero.
     const int top = exponent > 0 ? exponent : 0;
-    const std::size_t start = out.size();
-    for (int power = top; power >= -2; --power) out += static_cast<char>('0' + digitAt(power));
+    char* const start = out;
+    char* p = out;
+    for (int power = top; power >= -2; --power) *p++ = static_cast<char>('0' + digitAt(power));
     if (digitAt(-3) >= 5) {
-        std::size_t i = out.size();
-        while (i > start && out[i - 1] == '9') out[--i] = '0';
-        if (i > start) {
-            ++out[i - 1];
+        char* q = p;
+        while (q > start && q[-1] == '9') *--q = '0';
+        if (q > start) {
+            ++q[-1];
         } else {
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), '1');
+            std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
+            *start = '1';
+            ++p;
         }
     }
-    if (out.compare(out.size() - 2, 2, "00") == 0) {
-        out.resize(out.size() - 2);  // the point has not been written yet: drop the two zeros only
-    } else {
-        out.insert(out.end() - 2, '.');
+    if (p[-2] == '0' && p[-1] == '0') return p - 2;  // no point written yet: drop the two zeros
+    p[0] = p[-1];
+    p[-1] = p[-2];
+    p[-2] = '.';
+    return p + 1;
+}
+
+}  // namespace
+
+char* WriteNumber(char* p, double value) {
+    if (std::isnan(value)) {
+        std::memcpy(p, "nan", 3);
+        return p + 3;
     }
+    if (std::signbit(value)) *p++ = '-';
+    if (std::isinf(value)) {
+        std::memcpy(p, "inf", 3);
+        return p + 3;
+    }
+
+    // Most values: round value*100 directly when no half-cent is near; near one, compare with
+    // it exactly.
+    const double magnitude = std::fabs(value);
+    if (magnitude < kFastLimit) {
+        const double scaled = magnitude * 100.0;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        const auto hundredths = static_cast<std::uint64_t>(whole);
+        if (std::fabs(fraction - 0.5) > kHalfMargin) {
+            return WriteHundredths(p, hundredths + (fraction > 0.5 ? 1 : 0));
+        }
+        bool up = false;
+        if (ReachesHalfCent(magnitude, hundredths, up)) return WriteHundredths(p, hundredths + (up ? 1 : 0));
+    }
+    return WriteFromDigits(p, magnitude);
+}
+
+void AppendNumber(std::string& out, double value) {
+    char text[kMaxNumberText];
+    out.append(text, static_cast<std::size_t>(WriteNumber(text, value) - text));
 }
 
 std::string FormatNumber(double value) {
