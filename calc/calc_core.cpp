@@ -1,6 +1,7 @@
 #include "calc/calc_core.h"
 
 #include "calc/view_orientation.h"
+#include "calc/viewpoint_writer.h"
 #include "geometry/vector3.h"
 
 namespace {
@@ -8,9 +9,9 @@ namespace {
 constexpr const char* kNoOrientation = "0 1 0 0";
 
 // Rewrites text in the number format; clears it when it does not hold three numbers.
-bool ReadVector(std::string& text, CVector3& value) {
+bool ReadVector(std::string& text, CVector3& value, int decimals) {
     const bool ok = value.Parse(text);
-    text = ok ? value.Format() : std::string();
+    text = ok ? value.Format(decimals) : std::string();
     return ok;
 }
 
@@ -26,23 +27,22 @@ void CCalcCore::SetDefaults() {
 
 void CCalcCore::ComputeOrientation() {
     CVector3 position, target, up;
-    const bool okPosition = ReadVector(m_strPosition, position);
-    const bool okTarget = ReadVector(m_strTarget, target);
-    const bool okUp = ReadVector(m_strUp, up);  // shows the up as typed, not as normalized
+    const bool okPosition = ReadVector(m_strPosition, position, m_nDecimals);
+    const bool okTarget = ReadVector(m_strTarget, target, m_nDecimals);
+    const bool okUp = ReadVector(m_strUp, up, m_nDecimals);  // shows the up as typed, not as normalized
     if (!(okPosition && okTarget && okUp)) {
         m_strOrientation = kNoOrientation;
         return;
     }
-    m_strOrientation = ViewOrientation(position, target, up).Format();
+    m_strOrientation = ViewOrientation(position, target, up).Format(m_nDecimals);
 }
 
 void CCalcCore::BuildResult() {
-    m_strResult = "Viewpoint {";
-    m_strResult += " position ";
-    m_strResult += m_strPosition;
-    m_strResult += " orientation ";
-    m_strResult += m_strOrientation;
-    m_strResult += " }";
+    m_strResult.clear();
+    CViewpointFields fields;
+    fields.position = m_strPosition;
+    fields.orientation = m_strOrientation;
+    AppendVrmlViewpoint(m_strResult, fields);
 }
 
 void CCalcCore::OnUpdate() {

@@ -23,6 +23,8 @@ public:
     std::string m_strPosition;
     std::string m_strResult;
     std::string m_strUp;
+    // Decimals of every rewritten number: the window keeps two, ovix-cli --digits changes them.
+    int m_nDecimals = 2;
 
 protected:
     // Moves the texts between the members and whatever shows them: into the members when

@@ -73,7 +73,8 @@ void CBatchReader::Feed(std::string_view chunk) {
 }
 
 bool CBatchReader::TakeQuickLine(const char* p, const char* lineEnd) {
-    // A carriage return before the line feed ends the line as well; the line feed (or that
+    // Up to nine tokens (the slots after them stay zero, as on the general path); a carriage
+    // return before the line feed ends the line as well; the line feed (or that
     // return) stops every digit run, so no bound is checked inside the tokens.
     const char* const last = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
     CBatchLine line;
@@ -86,8 +87,8 @@ bool CBatchReader::TakeQuickLine(const char* p, const char* lineEnd) {
         if (p == nullptr || !(IsTokenSeparator(*p) || p == last)) return false;
         ++count;
     }
-    if (count != 9) return false;  // blank, short and long lines: the general path counts them
-    line.tokens = 9;
+    if (count == 0) return false;  // blank lines and lines of separators: the general path decides
+    line.tokens = count;
     line.number = ++line_.number;
     sink_(line);
     return true;

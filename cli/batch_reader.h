@@ -27,7 +27,7 @@ public:
     void Finish();
 
 private:
-    // A whole line of nine plain numbers at p, its end at lineEnd (a line feed) handled at once;
+    // A whole line of at most nine plain numbers at p, its end at lineEnd (a line feed) handled at once;
     // false leaves everything as it was, for the character-by-character path.
     bool TakeQuickLine(const char* p, const char* lineEnd);
     void Take(char c);

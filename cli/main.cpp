@@ -1,52 +1,44 @@
 // ovix-cli: the calculator's Update for scripts, one camera from the arguments or many in batch.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "calc/calc_core.h"
-#include "calc/view_orientation.h"
+#include "cli/answer_writer.h"
 #include "cli/batch_reader.h"
 #include "cli/options.h"
+#include "cli/output.h"
+#include "cli/printable.h"
 
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-// The line the calculator shows for the texts in calc, or the X3D element with the same texts.
-void AppendLine(std::string& out, bool x3d, CCalcCore& calc) {
-    if (x3d) {
-        out += "<Viewpoint position='";
-        out += calc.m_strPosition;
-        out += "' orientation='";
-        out += calc.m_strOrientation;
-        out += "'/>";
-    } else {
-        calc.BuildResult();
-        out += calc.m_strResult;
+// Status 2 after a failed write, reported once; else the given status.
+int Finish(COutput& output, int status) {
+    if (!output.Flush()) {
+        output.ReportFailure();
+        return 2;
     }
-    out += '\n';
+    return status;
 }
 
-bool Flush(std::string& out) {
-    const bool ok = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-    out.clear();
-    return ok;
-}
-
-int RunSingle(const CCliOptions& options) {
+int RunSingle(const CCliOptions& options, COutput& output) {
     CCalcCore calc;
+    calc.m_nDecimals = options.decimals;
     calc.m_strPosition = options.inputs[0];
     calc.m_strTarget = options.inputs[1];
     calc.m_strUp = options.inputs[2];
-    calc.OnUpdate();
+    calc.ComputeOrientation();
 
-    std::string out;
-    AppendLine(out, options.x3d, calc);
-    if (!Flush(out) || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "ovix-cli: cannot write the output\n");
-        return 2;
-    }
+    CAnswerWriter(options).AppendViewpoint(output.pending, calc.m_strPosition,
+                                           calc.m_strOrientation, calc.m_strTarget);
+    if (!output.Flush()) return Finish(output, 2);
     if (options.verbose) {
         std::fprintf(stderr, "position: %s\ntarget: %s\nup: %s\norientation: %s\n",
                      calc.m_strPosition.c_str(), calc.m_strTarget.c_str(), calc.m_strUp.c_str(),
@@ -65,54 +57,86 @@ int RunSingle(const CCliOptions& options) {
     return status;
 }
 
-int RunBatch(const CCliOptions& options) {
+int RunInverse(const CCliOptions& options, COutput& output) {
+    CAxisAngle orientation;
+    if (!orientation.Parse(options.inputs[0])) {
+        std::fprintf(stderr, "ovix-cli: orientation: expected four numbers\n");
+        return 1;
+    }
+    if (!CAnswerWriter(options).AppendInverse(output.pending, orientation)) {
+        std::fprintf(stderr, "ovix-cli: orientation: the axis has zero length\n");
+        return 1;
+    }
+    return Finish(output, 0);
+}
+
+int RunBatch(const CCliOptions& options, COutput& output) {
     const bool fromStdin = options.inputs.empty() || options.inputs[0] == "-";
-    const char* const name = fromStdin ? "standard input" : options.inputs[0].c_str();
-    std::FILE* in = fromStdin ? stdin : std::fopen(name, "rb");
-    if (in == nullptr) {
-        std::fprintf(stderr, "ovix-cli: cannot open '%s': %s\n", name, std::strerror(errno));
+    const std::string name = fromStdin ? "standard input" : "'" + Printable(options.inputs[0]) + "'";
+    const int in = fromStdin ? STDIN_FILENO : ::open(options.inputs[0].c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        std::fprintf(stderr, "ovix-cli: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
         return 2;
     }
+    // A pipe, terminal or socket may make the next read wait: what is answered must be out by
+    // then, or a coprocess waits for its answer forever. A regular file never waits, so its
+    // answers go out in big chunks.
+    struct stat info{};
+    const bool readsMayWait = ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode);
 
     int status = 0;
-    bool writeOk = true;
-    std::string out;
+    std::string& out = output.pending;
     out.reserve(kChunk + 256);
-    CCalcCore calc;  // reused, so that its texts keep their storage from line to line
+    CAnswerWriter writer(options);
+    const std::int64_t wanted = options.inverse ? 4 : 9;
+    // Messages go out after the answers to the lines before them, also when both streams are
+    // one file.
+    auto report = [&](const CBatchLine& line, const char* what) {
+        output.Flush();
+        std::fprintf(stderr, "ovix-cli: line %lld: %s\n", static_cast<long long>(line.number), what);
+        status = 1;
+    };
     CBatchReader reader([&](const CBatchLine& line) {
-        if (line.tokens != 9) {
-            std::fprintf(stderr, "ovix-cli: line %lld: expected nine numbers, got %lld\n",
-                         static_cast<long long>(line.number), static_cast<long long>(line.tokens));
-            status = 1;
-            return;
-        }
         const double* v = line.values;
-        const CVector3 position(v[0], v[1], v[2]);
-        const CVector3 target(v[3], v[4], v[5]);
-        const CVector3 up(v[6], v[7], v[8]);
-        calc.m_strPosition.clear();
-        position.AppendFormat(calc.m_strPosition);
-        calc.m_strOrientation.clear();
-        ViewOrientation(position, target, up).AppendFormat(calc.m_strOrientation);
-        AppendLine(out, options.x3d, calc);
-        if (out.size() >= kChunk) writeOk = Flush(out) && writeOk;
+        if (line.tokens != wanted) {
+            const std::string what = std::string("expected ") + (options.inverse ? "four" : "nine") +
+                                     " numbers, got " + std::to_string(line.tokens);
+            report(line, what.c_str());
+        } else if (options.inverse) {
+            if (!writer.AppendInverse(out, CAxisAngle(v[0], v[1], v[2], v[3]))) {
+                report(line, "orientation: the axis has zero length");
+            }
+        } else {
+            writer.AppendCamera(out, CVector3(v[0], v[1], v[2]), CVector3(v[3], v[4], v[5]),
+                                CVector3(v[6], v[7], v[8]));
+        }
+        if (out.size() >= kChunk) output.Flush();
     });
 
     static char buffer[kChunk];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) reader.Feed({buffer, got});
-    const bool readOk = !std::ferror(in);
-    const int readErrno = errno;
-    reader.Finish();
-    writeOk = Flush(out) && writeOk;
-    if (!fromStdin) std::fclose(in);
+    int readErrno = 0;
+    // Reading stops at the first failed write: nobody takes the answers any more.
+    while (!output.Failed()) {
+        if (readsMayWait && !out.empty() && !output.Flush()) break;
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got > 0) {
+            reader.Feed({buffer, static_cast<std::size_t>(got)});
+        } else if (got == 0) {
+            reader.Finish();
+            break;
+        } else if (errno != EINTR) {
+            readErrno = errno;
+            break;
+        }
+    }
+    if (!fromStdin) ::close(in);
 
-    if (!readOk) {
-        std::fprintf(stderr, "ovix-cli: cannot read '%s': %s\n", name, std::strerror(readErrno));
+    if (!output.Flush()) {
+        output.ReportFailure();
         return 2;
     }
-    if (!writeOk || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "ovix-cli: cannot write the output\n");
+    if (readErrno != 0) {
+        std::fprintf(stderr, "ovix-cli: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
         return 2;
     }
     return status;
@@ -127,17 +151,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovix-cli: %s\n%s", error.c_str(), kCliUsage);
         return 2;
     }
+    COutput output;
     switch (options.mode) {
     case CCliOptions::Mode::kHelp:
-        std::fputs(kCliUsage, stdout);
-        return 0;
+        output.pending = kCliUsage;
+        return Finish(output, 0);
     case CCliOptions::Mode::kVersion:
-        std::puts("ovix-cli 1.0.0.1");
-        return 0;
+        output.pending = "ovix-cli 1.0.0.1\n";
+        return Finish(output, 0);
     case CCliOptions::Mode::kBatch:
-        return RunBatch(options);
+        return RunBatch(options, output);
     case CCliOptions::Mode::kSingle:
         break;
     }
-    return RunSingle(options);
+    return options.inverse ? RunInverse(options, output) : RunSingle(options, output);
 }

@@ -1,18 +1,25 @@
 // The command line of ovix-cli.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 struct CCliOptions {
     enum class Mode { kSingle, kBatch, kHelp, kVersion };
     Mode mode = Mode::kSingle;
+    bool inverse = false;         // orientations in, direction and up out
     bool x3d = false;
     bool verbose = false;
-    std::vector<std::string> inputs;  // POSITION TARGET UP, or the batch FILE
+    bool centerOfRotation = false;
+    int decimals = 2;
+    std::optional<double> fieldOfView;       // radians, 0 < angle < pi
+    std::optional<std::string> description;  // one line of UTF-8
+    std::vector<std::string> inputs;  // POSITION TARGET UP, ORIENTATION, or the batch FILE
 };
 
-// Returns an empty text on success, else what is wrong with the command line.
+// Returns an empty text on success, else what is wrong with the command line. Only collects and
+// checks: nothing is computed here.
 std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& options);
 
 extern const char kCliUsage[];

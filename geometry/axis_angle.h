@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "geometry/vector3.h"
 
@@ -20,10 +21,15 @@ public:
 
     // Same angle, axis made unit length (a zero axis becomes NaN).
     CAxisAngle Normalized() const;
+    // Reads the first four tokens as CVector3::Parse reads three: false when there are fewer.
+    bool Parse(std::string_view text);
     // "x y z angle": the four numbers of a VRML orientation field, each by FormatNumber.
     std::string Format() const;
     // The same text appended to out, for callers that reuse one buffer.
     void AppendFormat(std::string& out) const;
+    // The same with 0 to 17 decimals instead of two.
+    std::string Format(int decimals) const;
+    void AppendFormat(std::string& out, int decimals) const;
 
     double angle = 0.0;
     CVector3 axis;

@@ -61,8 +61,11 @@ bool ReachesHalfCent(double magnitude, std::uint64_t whole, bool& up) {
     return true;
 }
 
-// The rule itself on the digit string, for what the shortcuts leave: large magnitudes and ties.
-char* WriteFromDigits(char* out, double magnitude) {
+// The rule itself, from the value's 17 significant digits, for a finite magnitude whose sign is
+// already written: every digit from the leading one (or the units) down to 10^-decimals, rounded
+// at the next digit with halves away from zero; decimals that are all zero are dropped. Used for
+// what the two-decimal shortcuts leave (large magnitudes, ties) and for other decimal counts.
+char* WriteRounded(char* out, double magnitude, int decimals) {
     // "d.dddddddddddddddde+XX": the 17 significant digits, rounded to nearest.
     char sci[40];
     char* const sciEnd = std::to_chars(sci, sci + sizeof sci, magnitude,
@@ -82,13 +85,11 @@ char* WriteFromDigits(char* out, double magnitude) {
         return index >= 0 && index < kSignificant ? digits[index] - '0' : 0;
     };
 
-    // Write every digit from the leading one (or the units) down to hundredths, then round at
-    // the thousandths digit, halves away from zero.
     const int top = exponent > 0 ? exponent : 0;
     char* const start = out;
     char* p = out;
-    for (int power = top; power >= -2; --power) *p++ = static_cast<char>('0' + digitAt(power));
-    if (digitAt(-3) >= 5) {
+    for (int power = top; power >= -decimals; --power) *p++ = static_cast<char>('0' + digitAt(power));
+    if (digitAt(-decimals - 1) >= 5) {
         char* q = p;
         while (q > start && q[-1] == '9') *--q = '0';
         if (q > start) {
@@ -99,16 +100,18 @@ char* WriteFromDigits(char* out, double magnitude) {
             ++p;
         }
     }
-    if (p[-2] == '0' && p[-1] == '0') return p - 2;  // no point written yet: drop the two zeros
-    p[0] = p[-1];
-    p[-1] = p[-2];
-    p[-2] = '.';
+    if (decimals == 0) return p;
+    char* const point = p - decimals;
+    bool allZero = true;
+    for (const char* q = point; q < p; ++q) allZero = allZero && *q == '0';
+    if (allZero) return point;  // the point has not been written yet: drop the zeros only
+    std::memmove(point + 1, point, static_cast<std::size_t>(decimals));
+    *point = '.';
     return p + 1;
 }
 
-}  // namespace
-
-char* WriteNumber(char* p, double value) {
+// nan, inf and the sign, shared by both forms; returns nullptr when p already holds the text.
+char* WriteSpecial(char*& p, double value) {
     if (std::isnan(value)) {
         std::memcpy(p, "nan", 3);
         return p + 3;
@@ -118,6 +121,13 @@ char* WriteNumber(char* p, double value) {
         std::memcpy(p, "inf", 3);
         return p + 3;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+char* WriteNumber(char* p, double value) {
+    if (char* const end = WriteSpecial(p, value)) return end;
 
     // Most values: round value*100 directly when no half-cent is near; near one, compare with
     // it exactly.
@@ -133,7 +143,7 @@ char* WriteNumber(char* p, double value) {
         bool up = false;
         if (ReachesHalfCent(magnitude, hundredths, up)) return WriteHundredths(p, hundredths + (up ? 1 : 0));
     }
-    return WriteFromDigits(p, magnitude);
+    return WriteRounded(p, magnitude, 2);
 }
 
 void AppendNumber(std::string& out, double value) {
@@ -144,5 +154,23 @@ void AppendNumber(std::string& out, double value) {
 std::string FormatNumber(double value) {
     std::string text;
     AppendNumber(text, value);
+    return text;
+}
+
+void AppendNumber(std::string& out, double value, int decimals) {
+    if (decimals == 2) {
+        AppendNumber(out, value);
+        return;
+    }
+    char text[kMaxNumberText];
+    char* p = text;
+    char* end = WriteSpecial(p, value);
+    if (end == nullptr) end = WriteRounded(p, std::fabs(value), decimals);
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+std::string FormatNumber(double value, int decimals) {
+    std::string text;
+    AppendNumber(text, value, decimals);
     return text;
 }

@@ -56,3 +56,17 @@ void CVector3::AppendFormat(std::string& out) const {
     out += ' ';
     AppendNumber(out, z);
 }
+
+std::string CVector3::Format(int decimals) const {
+    std::string text;
+    AppendFormat(text, decimals);
+    return text;
+}
+
+void CVector3::AppendFormat(std::string& out, int decimals) const {
+    AppendNumber(out, x, decimals);
+    out += ' ';
+    AppendNumber(out, y, decimals);
+    out += ' ';
+    AppendNumber(out, z, decimals);
+}

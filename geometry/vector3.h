@@ -35,6 +35,9 @@ public:
     std::string Format() const;
     // The same text appended to out, for callers that reuse one buffer.
     void AppendFormat(std::string& out) const;
+    // The same with 0 to 17 decimals instead of two.
+    std::string Format(int decimals) const;
+    void AppendFormat(std::string& out, int decimals) const;
 
     double x = 0.0;
     double y = 0.0;

@@ -1,8 +1,13 @@
 // ovix-cli as a user's script runs it: a separate process, its output, errors and exit status.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,14 +86,194 @@ TEST(Cli, UsageErrorsExitWithStatusTwo) {
         {"-x", "0 0 10", "0 0 0", "0 1 0"},
         {"--batch", "a", "b"},
         {"--verbose", "--batch"},
+        // Bad values and options that do not go together.
+        {"--digits", "18", "0 0 10", "0 0 0", "0 1 0"},
+        {"--digits", "-1", "0 0 10", "0 0 0", "0 1 0"},
+        {"--digits", "2.5", "0 0 10", "0 0 0", "0 1 0"},
+        {"--digits=", "0 0 10", "0 0 0", "0 1 0"},
+        {"0 0 10", "0 0 0", "0 1 0", "--digits"},
+        {"--fov", "0", "0 0 10", "0 0 0", "0 1 0"},
+        {"--fov", "3.141592653589793", "0 0 10", "0 0 0", "0 1 0"},
+        {"--fov", "-0.5", "0 0 10", "0 0 0", "0 1 0"},
+        {"--fov", "0.5rad", "0 0 10", "0 0 0", "0 1 0"},
+        {"--fov", "nan", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "two\nlines", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "tab\there", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "bell\x7f", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "c1 \xc2\x85 next line", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "\xe2\x80\xa8 line separator", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "latin-1 \xe9", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "overlong \xc0\xaf", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "surrogate \xed\xa0\x80", "0 0 10", "0 0 0", "0 1 0"},
+        {"--description", "cut \xe2\x82", "0 0 10", "0 0 0", "0 1 0"},
+        {"--center-of-rotation", "0 0 10", "0 0 0", "0 1 0"},
+        {"--center-of-rotation", "--batch"},
+        {"--x3d=yes", "0 0 10", "0 0 0", "0 1 0"},
+        {"--inverse"},
+        {"--inverse", "0 1 0 0", "1 0 0 0"},
+        {"--inverse", "--x3d", "0 1 0 0"},
+        {"--inverse", "--fov", "1", "0 1 0 0"},
+        {"--inverse", "--description", "d", "--batch"},
+        {"--inverse", "--verbose", "0 1 0 0"},
+        {"--inverse", "--batch", "a", "b"},
     };
     for (const auto& args : wrong) {
         const ProcessResult r = Cli(args);
-        EXPECT_EQ(r.status, 2) << "args: " << args.size();
+        EXPECT_EQ(r.status, 2) << "args: " << testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("usage: ovix-cli"), std::string::npos) << r.err;
     }
     EXPECT_NE(Cli({"--frobnicate", "1", "2", "3"}).err.find("unknown option '--frobnicate'"), std::string::npos);
+    // Text from the command line cannot send escape sequences to the terminal.
+    const ProcessResult escape = Cli({"--\x1b[31m", "1", "2", "3"});
+    EXPECT_NE(escape.err.find("unknown option '--\\x1b[31m'"), std::string::npos) << escape.err;
+    EXPECT_EQ(escape.err.find('\x1b'), std::string::npos);
+}
+
+// Each option, anywhere before the inputs, changes only its own part of the line; the same
+// options apply to every line of a batch.
+TEST(Cli, ViewpointFieldsAndDigits) {
+    const ProcessResult all = Cli({"--description", "Hall \"A\" \\ east", "--digits", "5", "--fov",
+                                   "0.785398", "--verbose", "0 5.123456789 0", "0 0 0", "0 0 -1"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out,
+              "Viewpoint { position 0 5.12346 0 orientation -1 0 0 1.57080 fieldOfView 0.78540 "
+              "description \"Hall \\\"A\\\" \\\\ east\" }\n");
+    EXPECT_EQ(all.err, "position: 0 5.12346 0\ntarget: 0 0 0\nup: 0 0 -1\norientation: -1 0 0 1.57080\n");
+
+    const ProcessResult x3d = Cli({"--x3d", "--center-of-rotation", "--digits=3", "--fov=1.2",
+                                   "--description=a<b", "0 5 0", "0.0001 -0.0005 2.5", "0 0 -1"});
+    EXPECT_EQ(x3d.status, 0) << x3d.err;
+    EXPECT_EQ(x3d.out.rfind("<Viewpoint position='0 5 0' orientation='", 0), 0u) << x3d.out;
+    EXPECT_NE(x3d.out.find("' centerOfRotation='0 -0.001 2.500' fieldOfView='1.200' description='a&lt;b'/>\n"),
+              std::string::npos) << x3d.out;
+
+    const ProcessResult batch = Cli({"--digits", "0", "--fov", "1.5", "--batch"},
+                                    "0 0 10 0 0 0 0 1 0\n0 5.5 0 0 0 0 0 0 -1\n");
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.out,
+              "Viewpoint { position 0 0 10 orientation 1 0 0 0 fieldOfView 2 }\n"
+              "Viewpoint { position 0 6 0 orientation -1 0 0 2 fieldOfView 2 }\n");
+}
+
+TEST(CliInverse, DirectionAndUpOfAnOrientation) {
+    const ProcessResult initial = Cli({"--inverse", "0 1 0 0"});
+    EXPECT_EQ(initial.status, 0) << initial.err;
+    EXPECT_EQ(initial.out, "direction 0 0 -1 up 0 1 0\n");
+    // A quarter turn about -x looks down; the axis need not be unit length.
+    EXPECT_EQ(Cli({"--digits", "6", "--inverse", "-2,0,0, 1.5707963267948966"}).out,
+              "direction 0 -1 -0 up 0 0 -1\n");
+
+    const ProcessResult zero = Cli({"--inverse", "0 0 0 1"});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.out, "");
+    EXPECT_EQ(zero.err, "ovix-cli: orientation: the axis has zero length\n");
+    const ProcessResult few = Cli({"--inverse", "0 1 0"});
+    EXPECT_EQ(few.status, 1);
+    EXPECT_EQ(few.out, "");
+    EXPECT_EQ(few.err, "ovix-cli: orientation: expected four numbers\n");
+
+    const ProcessResult batch = Cli({"--inverse", "--batch"},
+                                    "# axis angle\n0 1 0 0\n1 0 0\n0 0 0 2\n0,1,0, 3.14159265358979\n");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.out, "direction 0 0 -1 up 0 1 0\ndirection -0 0 1 up 0 1 0\n");
+    EXPECT_EQ(batch.err,
+              "ovix-cli: line 3: expected four numbers, got 3\n"
+              "ovix-cli: line 4: orientation: the axis has zero length\n");
+}
+
+std::vector<double> NumbersAfter(const std::string& text, const std::string& label, int count) {
+    std::vector<double> values;
+    std::size_t at = text.find(label);
+    if (at == std::string::npos) return values;
+    const char* p = text.c_str() + at + label.size();
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        values.push_back(std::strtod(p, &end));
+        p = end;
+    }
+    return values;
+}
+
+// Cameras through ovix-cli and their orientations back through --inverse, both with 12 decimals:
+// the camera must look at its target, with its up perpendicular and on the side asked for.
+// The orientation is the calculator's own: its roll aims at an up that the float quarter turn
+// leaves 4.4e-8 rad off perpendicular, and when the roll is nearly a half turn that tilts the
+// view by about 8.7e-8 / sin(roll) (8.5e-6 is the worst of these cameras, most are below 1e-7).
+// A view straight along +z is left out: its 3.14 half turn is 1.6e-3 rad short of pi.
+TEST(CliInverse, RoundTripGivesBackTheCamera) {
+    struct Camera {
+        double p[3], t[3], u[3];
+    };
+    // Ups opposite to where the first turn leaves the camera's up, then random cameras.
+    std::vector<Camera> cameras = {
+        {{0, 0, 10}, {0, 0, 0}, {0, -1, 0}},   {{0, 0, -10}, {0.5, 0, 0}, {0, -1, 0}},
+        {{3, 0, 0}, {0, 0, 0}, {0, -1, 0}},    {{0, 0, 10}, {0, 0, 0}, {0, -1, 1e-9}},
+        {{1, 2, 3}, {1, 2, -7}, {0.3, -1, 0}}, {{0, 10, 0}, {0, 0, 0}, {0, 0, 1}},
+    };
+    std::mt19937_64 random(20261216);
+    std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
+    std::uniform_real_distribution<double> direction(-1.0, 1.0);
+    while (cameras.size() < 400) {
+        Camera c{};
+        for (int k = 0; k < 3; ++k) {
+            c.p[k] = coordinate(random);
+            c.t[k] = coordinate(random);
+            c.u[k] = direction(random);
+        }
+        cameras.push_back(c);
+    }
+    auto sub = [](const double* a, const double* b) {
+        return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
+    auto dot = [](const auto& a, const auto& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto unit = [&](std::array<double, 3> a) {
+        const double length = std::sqrt(dot(a, a));
+        return std::array<double, 3>{a[0] / length, a[1] / length, a[2] / length};
+    };
+
+    std::string batch;
+    char text[256];
+    for (const Camera& c : cameras) {
+        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                      c.p[0], c.p[1], c.p[2], c.t[0], c.t[1], c.t[2], c.u[0], c.u[1], c.u[2]);
+        batch += text;
+    }
+    const ProcessResult forward = Cli({"--digits", "12", "--batch"}, batch);
+    ASSERT_EQ(forward.status, 0) << forward.err;
+    std::string orientations;
+    std::istringstream viewpoints(forward.out);
+    for (std::string line; std::getline(viewpoints, line);) {
+        const std::vector<double> o = NumbersAfter(line, "orientation ", 4);
+        ASSERT_EQ(o.size(), 4u) << line;
+        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g\n", o[0], o[1], o[2], o[3]);
+        orientations += text;
+    }
+    const ProcessResult inverse = Cli({"--digits", "12", "--inverse", "--batch"}, orientations);
+    ASSERT_EQ(inverse.status, 0) << inverse.err;
+
+    std::istringstream frames(inverse.out);
+    std::size_t i = 0;
+    for (std::string line; std::getline(frames, line); ++i) {
+        ASSERT_LT(i, cameras.size());
+        const Camera& c = cameras[i];
+        SCOPED_TRACE("camera " + std::to_string(i) + ": " + line);
+        const std::vector<double> d = NumbersAfter(line, "direction ", 3);
+        const std::vector<double> u = NumbersAfter(line, " up ", 3);
+        ASSERT_EQ(d.size() + u.size(), 6u);
+        const auto wanted = unit(sub(c.t, c.p));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(d[k], wanted[k], 1e-5);
+        EXPECT_NEAR(dot(u, d), 0.0, 1e-6);
+        EXPECT_NEAR(dot(u, u), 1.0, 1e-6);
+        // On the side of the requested up: its part perpendicular to the view points the same way.
+        const std::array<double, 3> requested{c.u[0], c.u[1], c.u[2]};
+        const double along = dot(requested, wanted);
+        const std::array<double, 3> across{requested[0] - along * wanted[0],
+                                           requested[1] - along * wanted[1],
+                                           requested[2] - along * wanted[2]};
+        EXPECT_GT(dot(u, across), 0.0);
+    }
+    EXPECT_EQ(i, cameras.size());
 }
 
 TEST(Cli, HelpAndVersion) {
@@ -100,17 +285,20 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(version.out, "ovix-cli 1.0.0.1\n");
 }
 
-// A full disk must not pass for success.
+// A full disk must not pass for success, whatever was asked.
 TEST(Cli, WriteFailureIsAnError) {
     const std::string toFullDisk = "exec \"$0\" \"$@\" > /dev/full";
     const std::vector<std::vector<std::string>> runs = {
         {"-c", toFullDisk, OVIX_CLI, "0 0 10", "0 0 0", "0 1 0"},
         {"-c", toFullDisk, OVIX_CLI, "--batch", TempFile("one.txt", "0 0 10 0 0 0 0 1 0\n")},
+        {"-c", toFullDisk, OVIX_CLI, "--inverse", "0 1 0 0"},
+        {"-c", toFullDisk, OVIX_CLI, "--help"},
+        {"-c", toFullDisk, OVIX_CLI, "--version"},
     };
     for (const auto& args : runs) {
         const ProcessResult r = RunProcess("/bin/sh", args);
         EXPECT_EQ(r.status, 2) << args[3];
-        EXPECT_EQ(r.err, "ovix-cli: cannot write the output\n");
+        EXPECT_EQ(r.err, "ovix-cli: cannot write the output: No space left on device\n") << args[3];
     }
 }
 

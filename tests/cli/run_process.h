@@ -85,3 +85,74 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     result.maxRssKiB = usage.ru_maxrss;
     return result;
 }
+
+// A program kept running with its standard streams on pipes, for talking to it line by line.
+class CoProcess {
+public:
+    CoProcess(const std::string& program, const std::vector<std::string>& args) {
+        int in[2], out[2], err[2];
+        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(program.c_str()));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        signal(SIGPIPE, SIG_IGN);
+        in_ = in[1];
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~CoProcess() {
+        CloseInput();
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
+    }
+
+    bool Write(const std::string& text) {
+        return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    // One line from its stdout (or stderr), line break included, or what came before the
+    // timeout ran out.
+    std::string ReadLine(int timeoutMs, bool fromErrors = false) {
+        const int fd = fromErrors ? err_ : out_;
+        std::string line;
+        char c;
+        while (line.empty() || line.back() != '\n') {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0 || read(fd, &c, 1) != 1) break;
+            line += c;
+        }
+        return line;
+    }
+    void CloseInput() {
+        if (in_ >= 0) close(in_);
+        in_ = -1;
+    }
+    // Exit status after the input is closed, -1 when it did not exit normally.
+    int Wait() {
+        CloseInput();
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+};

@@ -60,15 +60,15 @@ TEST(FormatNumber, AppendsToExistingText) {
 namespace {
 
 // The rule written out plainly: 17 significant digits, then decimal rounding on the digit
-// string, halves away from zero, then the ".00" rule.
-std::string ReferenceFormat(double value) {
+// string at the given decimal, halves away from zero, then decimals that are all zero dropped.
+std::string ReferenceFormat(double value, int decimals = 2) {
     char sci[40];
     *std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 16).ptr = '\0';
     std::string digits = std::string(1, sci[0]) + std::string(sci + 2, 16);
     const int exponent = value == 0 ? 0 : std::atoi(sci + 19);
-    // Place the digits on a fixed grid from 10^max(exponent, 0) down to 10^-3.
+    // Place the digits on a fixed grid from 10^max(exponent, 0) down to 10^-(decimals + 1).
     std::string grid;
-    for (int power = std::max(exponent, 0); power >= -3; --power) {
+    for (int power = std::max(exponent, 0); power >= -decimals - 1; --power) {
         const int index = exponent - power;
         grid += index >= 0 && index < 17 ? digits[index] : '0';
     }
@@ -79,10 +79,11 @@ std::string ReferenceFormat(double value) {
         while (i >= 0 && grid[i] == '9') grid[i--] = '0';
         if (i < 0) grid.insert(grid.begin(), '1'); else ++grid[i];
     }
-    std::string text = (std::signbit(value) ? "-" : "") + grid.substr(0, grid.size() - 2) + "." +
-                       grid.substr(grid.size() - 2);
-    if (text.ends_with("00")) text.resize(text.size() - 3);
-    return text;
+    const std::string whole = grid.substr(0, grid.size() - decimals);
+    const std::string fraction = grid.substr(grid.size() - decimals);
+    const std::string sign = std::signbit(value) ? "-" : "";
+    if (fraction.find_first_not_of('0') == std::string::npos) return sign + whole;
+    return sign + whole + "." + fraction;
 }
 
 // Random values of every size, and values a few units in the last place around half-cents,
@@ -103,6 +104,61 @@ TEST(FormatNumber, AgreesWithTheDigitStringRule) {
         for (int step = 0; step <= 4; ++step) {
             ASSERT_EQ(FormatNumber(near), ReferenceFormat(near)) << std::hexfloat << near;
             near = std::nextafter(near, (i & 1) ? 1e300 : -1e300);
+        }
+    }
+}
+
+struct DecimalsCase {
+    double value;
+    int decimals;
+    std::string text;
+};
+
+class FormatDecimalsCases : public testing::TestWithParam<DecimalsCase> {};
+
+TEST_P(FormatDecimalsCases, WritesThatManyDecimalsOrAWholeNumber) {
+    const DecimalsCase& c = GetParam();
+    EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text);
+    // The reference agrees on the table (it knows only finite values).
+    if (std::isfinite(c.value)) EXPECT_EQ(ReferenceFormat(c.value, c.decimals), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatDecimalsCases,
+    testing::Values(
+        // No decimals: halves away from zero, and no point.
+        DecimalsCase{2.5, 0, "3"}, DecimalsCase{-2.5, 0, "-3"}, DecimalsCase{0.49, 0, "0"},
+        DecimalsCase{-0.4, 0, "-0"}, DecimalsCase{99.5, 0, "100"}, DecimalsCase{10.0, 0, "10"},
+        DecimalsCase{0.05, 1, "0.1"}, DecimalsCase{0.95, 1, "0.9"},  // 0.95 is 0.9499999...
+        // Trailing zeros stay unless all of them are zero.
+        DecimalsCase{2.5, 3, "2.500"}, DecimalsCase{10.0, 5, "10"}, DecimalsCase{9.99996, 4, "10"},
+        DecimalsCase{1.5707963705062866, 5, "1.57080"},
+        DecimalsCase{1.5707963705062866, 12, "1.570796370506"},
+        // 17 decimals reach past the 17 significant digits: those places are zeros.
+        DecimalsCase{0.1, 17, "0.10000000000000001"}, DecimalsCase{1.0 / 3.0, 17, "0.33333333333333331"},
+        DecimalsCase{12.375, 17, "12.37500000000000000"},
+        DecimalsCase{1e-18, 17, "0"}, DecimalsCase{6e-18, 17, "0.00000000000000001"},
+        DecimalsCase{-0.0, 17, "-0"},
+        DecimalsCase{std::numeric_limits<double>::infinity(), 5, "inf"},
+        DecimalsCase{std::numeric_limits<double>::quiet_NaN(), 0, "nan"}));
+
+// Every decimal count against the plain rule, on values of every size and on values next to a
+// half at the rounding place; the two-decimal fast path is among them.
+TEST(FormatNumber, AgreesWithTheDigitStringRuleAtEveryDecimalCount) {
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> power(-19, 20);
+    std::uniform_int_distribution<long long> steps(-100000000, 100000000);
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+        const double place = std::pow(10.0, -decimals);
+        for (int i = 0; i < 5000; ++i) {
+            const double any = unit(random) * std::pow(10.0, power(random));
+            ASSERT_EQ(FormatNumber(any, decimals), ReferenceFormat(any, decimals))
+                << decimals << " " << std::hexfloat << any;
+            const double near = std::nextafter((static_cast<double>(steps(random)) + 0.5) * place,
+                                               (i & 1) ? 1e300 : -1e300);
+            ASSERT_EQ(FormatNumber(near, decimals), ReferenceFormat(near, decimals))
+                << decimals << " " << std::hexfloat << near;
         }
     }
 }

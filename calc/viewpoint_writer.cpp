@@ -1,0 +1,65 @@
+#include "calc/viewpoint_writer.h"
+
+namespace {
+
+void AppendVrmlString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+// Escapes both quote kinds, so the value survives whichever quotes a later tool puts around it.
+void AppendXmlAttributeText(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+void AppendX3dField(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "='";
+    out += value;
+    out += '\'';
+}
+
+}  // namespace
+
+void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields) {
+    out += "Viewpoint { position ";
+    out += fields.position;
+    out += " orientation ";
+    out += fields.orientation;
+    if (fields.fieldOfView) {
+        out += " fieldOfView ";
+        out += *fields.fieldOfView;
+    }
+    if (fields.description) {
+        out += " description ";
+        AppendVrmlString(out, *fields.description);
+    }
+    out += " }";
+}
+
+void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields) {
+    out += "<Viewpoint";
+    AppendX3dField(out, "position", fields.position);
+    AppendX3dField(out, "orientation", fields.orientation);
+    if (fields.centerOfRotation) AppendX3dField(out, "centerOfRotation", *fields.centerOfRotation);
+    if (fields.fieldOfView) AppendX3dField(out, "fieldOfView", *fields.fieldOfView);
+    if (fields.description) {
+        out += " description='";
+        AppendXmlAttributeText(out, *fields.description);
+        out += '\'';
+    }
+    out += "/>";
+}

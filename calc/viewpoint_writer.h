@@ -1,0 +1,23 @@
+// The Viewpoint text in its two forms, VRML's one-line node and X3D's element, written from
+// ready field texts. Both programs write through these, so their lines cannot drift apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct CViewpointFields {
+    std::string_view position;      // "x y z", already in the number format
+    std::string_view orientation;   // "x y z angle"
+    // Written only when present, in this order after the orientation.
+    std::optional<std::string_view> centerOfRotation;  // X3D only: VRML97 has no such field
+    std::optional<std::string_view> fieldOfView;
+    std::optional<std::string_view> description;       // raw UTF-8, escaped by the writer
+};
+
+// "Viewpoint { position P orientation O fieldOfView F description "D" }", with '"' and '\'
+// escaped by '\' in D. A centerOfRotation is not written.
+void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields);
+// "<Viewpoint position='P' orientation='O' centerOfRotation='T' fieldOfView='F' description='D'/>",
+// with '&', '<', ''' and '"' written as entities in D.
+void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields);

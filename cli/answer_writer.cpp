@@ -1,0 +1,53 @@
+#include "cli/answer_writer.h"
+
+#include "calc/camera_frame.h"
+#include "calc/view_orientation.h"
+#include "calc/viewpoint_writer.h"
+#include "geometry/format_number.h"
+
+CAnswerWriter::CAnswerWriter(const CCliOptions& options)
+    : x3d_(options.x3d),
+      centerOfRotation_(options.centerOfRotation),
+      decimals_(options.decimals),
+      description_(options.description) {
+    if (options.fieldOfView) fieldOfView_ = FormatNumber(*options.fieldOfView, decimals_);
+}
+
+void CAnswerWriter::AppendViewpoint(std::string& out, std::string_view position,
+                                    std::string_view orientation, std::string_view target) const {
+    CViewpointFields fields;
+    fields.position = position;
+    fields.orientation = orientation;
+    if (fieldOfView_) fields.fieldOfView = *fieldOfView_;
+    if (description_) fields.description = *description_;
+    if (x3d_) {
+        if (centerOfRotation_) fields.centerOfRotation = target;
+        AppendX3dViewpoint(out, fields);
+    } else {
+        AppendVrmlViewpoint(out, fields);
+    }
+    out += '\n';
+}
+
+void CAnswerWriter::AppendCamera(std::string& out, const CVector3& position, const CVector3& target,
+                                 const CVector3& up) {
+    position_.clear();
+    position.AppendFormat(position_, decimals_);
+    orientation_.clear();
+    ViewOrientation(position, target, up).AppendFormat(orientation_, decimals_);
+    target_.clear();
+    if (centerOfRotation_) target.AppendFormat(target_, decimals_);
+    AppendViewpoint(out, position_, orientation_, target_);
+}
+
+bool CAnswerWriter::AppendInverse(std::string& out, const CAxisAngle& orientation) const {
+    // A length that underflows to zero cannot be normalized either.
+    if (orientation.axis.Length() == 0.0) return false;
+    const CCameraFrame frame = CameraFrame(orientation);
+    out += "direction ";
+    frame.direction.AppendFormat(out, decimals_);
+    out += " up ";
+    frame.up.AppendFormat(out, decimals_);
+    out += '\n';
+    return true;
+}

@@ -1,0 +1,35 @@
+// What ovix-cli writes for one camera, or for one orientation with --inverse, with the options
+// applied: the same code for the arguments and for every batch line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/options.h"
+#include "geometry/axis_angle.h"
+#include "geometry/vector3.h"
+
+class CAnswerWriter {
+public:
+    explicit CAnswerWriter(const CCliOptions& options);
+
+    // The Viewpoint line and its line break, from texts already in the number format.
+    void AppendViewpoint(std::string& out, std::string_view position, std::string_view orientation,
+                         std::string_view target) const;
+    // The same from the camera's numbers: the texts are written with the chosen decimals.
+    void AppendCamera(std::string& out, const CVector3& position, const CVector3& target,
+                      const CVector3& up);
+    // "direction X Y Z up X Y Z" and a line break; false, appending nothing, when the axis has
+    // zero length.
+    bool AppendInverse(std::string& out, const CAxisAngle& orientation) const;
+
+private:
+    bool x3d_;
+    bool centerOfRotation_;
+    int decimals_;
+    std::optional<std::string> fieldOfView_;  // already written by the number rule
+    std::optional<std::string> description_;
+    // Reused from camera to camera, so that they keep their storage.
+    std::string position_, orientation_, target_;
+};
