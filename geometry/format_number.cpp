@@ -1,5 +1,6 @@
 #include "geometry/format_number.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -15,22 +16,39 @@ constexpr int kSignificant = 17;
 constexpr double kFastLimit = 1e9;
 constexpr double kHalfMargin = 1e-4;
 
-// Whole hundredths n as "n/100.n%100", or "n/100" when the hundredths are zero.
+// "00" to "99", for writing two digits at a time.
+constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Whole hundredths n as "n/100.n%100", or "n/100" when the hundredths are zero. Wholes below
+// 100 are by far the most common: no loop for them.
 char* WriteHundredths(char* p, std::uint64_t hundredths) {
     std::uint64_t whole = hundredths / 100;
-    const unsigned cents = static_cast<unsigned>(hundredths % 100);
-    int digits = 1;
-    for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++digits;
-    char* q = p + digits;
-    do {
-        *--q = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    p += digits;
+    const auto cents = static_cast<unsigned>(hundredths % 100);
+    if (whole < 10) {
+        *p++ = static_cast<char>('0' + whole);
+    } else if (whole < 100) {
+        std::memcpy(p, &kPairs[2 * whole], 2);
+        p += 2;
+    } else {
+        int digits = 1;
+        for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++digits;
+        char* q = p + digits;
+        do {
+            *--q = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        p += digits;
+    }
     if (cents != 0) {
         p[0] = '.';
-        p[1] = static_cast<char>('0' + cents / 10);
-        p[2] = static_cast<char>('0' + cents % 10);
+        std::memcpy(p + 1, &kPairs[2 * cents], 2);
         p += 3;
     }
     return p;
@@ -127,12 +145,11 @@ char* WriteSpecial(char*& p, double value) {
 }  // namespace
 
 char* WriteNumber(char* p, double value) {
-    if (char* const end = WriteSpecial(p, value)) return end;
-
     // Most values: round value*100 directly when no half-cent is near; near one, compare with
-    // it exactly.
+    // it exactly. Neither nan nor an infinity passes the first test.
     const double magnitude = std::fabs(value);
     if (magnitude < kFastLimit) {
+        if (std::signbit(value)) *p++ = '-';
         const double scaled = magnitude * 100.0;
         const double whole = std::floor(scaled);
         const double fraction = scaled - whole;
@@ -142,7 +159,9 @@ char* WriteNumber(char* p, double value) {
         }
         bool up = false;
         if (ReachesHalfCent(magnitude, hundredths, up)) return WriteHundredths(p, hundredths + (up ? 1 : 0));
+        return WriteRounded(p, magnitude, 2);
     }
+    if (char* const end = WriteSpecial(p, value)) return end;
     return WriteRounded(p, magnitude, 2);
 }
 
