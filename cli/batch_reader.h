@@ -25,6 +25,8 @@ public:
     void Feed(std::string_view chunk);
     // Ends the last line when the input does not end with a line break.
     void Finish();
+    // Lines ended so far, blank and comment lines included.
+    std::int64_t LineCount() const { return line_.number; }
 
 private:
     // A whole line of at most nine plain numbers at p, its end at lineEnd (a line feed) handled at once;
