@@ -7,11 +7,12 @@ DESTDIR  ?=
 CMAKE_FLAGS ?=
 
 # Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets, clang's libFuzzer, and an X server
-# with a clipboard reader for the window tests; locales, to check a German locale changes nothing.
+# with a clipboard reader for the window tests; locales, to check a German locale changes nothing;
+# Python for the script tests, and a VRML/X3D browser that renders ovix-cli's Viewpoint.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-            xvfb xauth xclip x11-utils locales
+            xvfb xauth xclip x11-utils locales python3 view3dscene
 BENCH_PACKAGES := libbenchmark-dev libeigen3-dev libglm-dev python3 python3-numpy python3-scipy time bc
 # Node.js with npm for the three.js peer, unless a Node.js that brings its own npm is there.
 NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)

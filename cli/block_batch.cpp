@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,7 @@ private:
     void Work();
     // Writes the oldest block once a thread has answered it.
     void WriteNext();
+    bool OldestAnswered();
     void WaitForAll();
     // The long line at the start of block: streamed through one reader until its line ends.
     bool StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd, int& readErrno);
@@ -172,6 +174,11 @@ void CBlockBatch::WriteNext() {
     ++written_;
 }
 
+bool CBlockBatch::OldestAnswered() {
+    const std::lock_guard lock(mutex_);
+    return written_ < published_ && Slot(written_).done;
+}
+
 void CBlockBatch::WaitForAll() {
     while (written_ < published_) WriteNext();
 }
@@ -225,6 +232,11 @@ bool CBlockBatch::StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd,
 int CBlockBatch::Run(int& readErrno) {
     bool atEnd = false;
     while (!atEnd && !output_.Failed()) {
+        // What is answered goes out before more is read, so a failed write stops the reading soon.
+        if (OldestAnswered()) {
+            WriteNext();
+            continue;
+        }
         // Two blocks a thread at most: wait for the oldest to be written.
         if (published_ - written_ == blocks_.size()) {
             WriteNext();
@@ -257,8 +269,9 @@ int CBlockBatch::Run(int& readErrno) {
 
 }  // namespace
 
-int RunBlockBatch(int in, const CCliOptions& options, int threads, COutput& output, int& readErrno,
-                  std::size_t blockSize) {
+int RunBlockBatch(int in, const CCliOptions& options, int threads, COutput& output, int& readErrno) {
+    const std::size_t blockSize =
+        std::max<std::size_t>(16 * 1024, kBatchInFlight / (2 * static_cast<std::size_t>(threads)));
     CBlockBatch batch(in, options, threads, output, blockSize);
     return batch.Run(readErrno);
 }

@@ -83,6 +83,7 @@ int RunStreamingBatch(int in, const CCliOptions& options, bool readsMayWait, COu
     CBatchAnswers answers(options);
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
+        if (output.Failed()) return;  // the rest of this chunk: nobody reads the answers
         if (!answers.Answer(line, out, problem)) {
             // Messages go out after the answers to the lines before them, also when both
             // streams are one file.

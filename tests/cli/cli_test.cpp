@@ -302,6 +302,66 @@ TEST(Cli, WriteFailureIsAnError) {
     }
 }
 
+// A script talking to ovix-cli as a coprocess gets each answer before it sends the next camera,
+// and a message for a wrong line comes at once too.
+TEST(CliBatch, AnswersEachLineAsItComes) {
+    CoProcess cli(OVIX_CLI, {"--batch"});
+    ASSERT_TRUE(cli.Write("0 0 10 0 0 0 0 1 0\n"));
+    EXPECT_EQ(cli.ReadLine(3000), "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n");
+    ASSERT_TRUE(cli.Write("1 2 3\n"));
+    EXPECT_EQ(cli.ReadLine(3000, true), "ovix-cli: line 2: expected nine numbers, got 3\n");
+    ASSERT_TRUE(cli.Write("0 5 0 "));  // half a line: nothing to answer yet
+    EXPECT_EQ(cli.ReadLine(200), "");
+    ASSERT_TRUE(cli.Write("0 0 0 0 0 -1\n"));
+    EXPECT_EQ(cli.ReadLine(3000), "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }\n");
+    EXPECT_EQ(cli.Wait(), 1);
+}
+
+// With both streams on one file, a message comes after the answers to the lines before it.
+TEST(CliBatch, MessagesKeepTheirPlaceAmongTheAnswers) {
+    const std::string path = TempFile("order.txt", "0 0 10 0 0 0 0 1 0\n1 2\n0 0 10 0 0 0 0 1 0\n");
+    const ProcessResult r = RunProcess("/bin/sh", {"-c", "exec \"$0\" --batch \"$1\" 2>&1", OVIX_CLI, path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n"
+              "ovix-cli: line 2: expected nine numbers, got 2\n"
+              "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n");
+}
+
+// A reader that goes away or a full disk ends the batch at the first failed write, with one
+// message, also when SIGPIPE is ignored (as service managers often set it) and the input never
+// ends. timeout stands in for "runs forever".
+TEST(CliBatch, FailedWriteStopsTheBatch) {
+    const std::string lostReader =
+        "trap '' PIPE; { yes '0 0 10 0 0 0 0 1 0' 2>/dev/null | timeout 20 \"$0\" --batch; echo \"status $?\" >&2; } | head -1";
+    const ProcessResult pipe = RunProcess("/bin/sh", {"-c", lostReader, OVIX_CLI});
+    EXPECT_EQ(pipe.out, "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n");
+    EXPECT_NE(pipe.err.find("ovix-cli: cannot write the output: Broken pipe\nstatus 2\n"), std::string::npos)
+        << pipe.err;
+    EXPECT_EQ(pipe.err.find("ovix-cli"), pipe.err.rfind("ovix-cli")) << "one message: " << pipe.err;
+
+    const ProcessResult endless = RunProcess(
+        "/bin/sh", {"-c", "yes '0 0 10 0 0 0 0 1 0' 2>/dev/null | timeout 20 \"$0\" --batch > /dev/full", OVIX_CLI});
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.err, "ovix-cli: cannot write the output: No space left on device\n");
+
+    // From a regular file: the shell's descriptor shares the file offset with the tool's standard
+    // input, so it shows how far the tool read before it stopped.
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) lines += "0 0 10 0 0 0 0 1 0\n";
+    const std::string path = TempFile("many.txt", lines);
+    const ProcessResult file = RunProcess(
+        "/bin/sh", {"-c",
+                    "exec 3<\"$1\"; \"$0\" --batch <&3 >/dev/full; s=$?; "
+                    "sed -n 's/^pos:[[:space:]]*//p' /proc/$$/fdinfo/3; exit $s",
+                    OVIX_CLI, path});
+    std::remove(path.c_str());
+    EXPECT_EQ(file.status, 2);
+    EXPECT_EQ(file.err, "ovix-cli: cannot write the output: No space left on device\n");
+    ASSERT_FALSE(file.out.empty());
+    EXPECT_LT(std::stoll(file.out), static_cast<long long>(lines.size() / 10)) << "bytes read";
+}
+
 TEST(CliBatch, ReportsWrongLinesAndGoesOn) {
     const std::string path = TempFile("mixed.txt",
                                       "# position target up\r\n"
@@ -339,6 +399,11 @@ TEST(CliBatch, UnreadableFileIsNamed) {
     const ProcessResult dir = Cli({"--batch", testing::TempDir()});
     EXPECT_EQ(dir.status, 2);
     EXPECT_NE(dir.err.find("cannot read"), std::string::npos) << dir.err;
+    // A name cannot send escape sequences to the terminal.
+    const ProcessResult escape = Cli({"--batch", testing::TempDir() + "/\x1b]0;title\x07.txt"});
+    EXPECT_EQ(escape.status, 2);
+    EXPECT_NE(escape.err.find("/\\x1b]0;title\\x07.txt': "), std::string::npos) << escape.err;
+    EXPECT_EQ(escape.err.find_first_of("\x1b\x07"), std::string::npos);
 }
 
 // A 10 MB line is streamed: one number of ten million digits, then a line of one long token.

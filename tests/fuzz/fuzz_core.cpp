@@ -9,10 +9,16 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calc/calc_core.h"
+#include "calc/camera_frame.h"
+#include "calc/viewpoint_writer.h"
 #include "cli/batch_reader.h"
+#include "cli/one_line_text.h"
+#include "cli/options.h"
+#include "geometry/axis_angle.h"
 #include "geometry/classic_decimal.h"
 #include "geometry/vector3.h"
 
@@ -38,12 +44,109 @@ std::size_t CountTokens(const std::string& text) {
 
 // A rewritten text of finite numbers reads back to the same text; "inf" and "nan" are outside
 // the input syntax, so only the finite ones are checked.
-void CheckRewriteIsStable(const std::string& rewritten) {
+void CheckRewriteIsStable(const std::string& rewritten, int decimals) {
     if (rewritten.empty()) return;
     CVector3 v;
     Require(v.Parse(rewritten));
     if (rewritten.find("inf") != std::string::npos || rewritten.find("nan") != std::string::npos) return;
-    Require(v.Format() == rewritten);
+    Require(v.Format(decimals) == rewritten);
+}
+
+// Undoes the VRML string escapes; false when a backslash escapes nothing or a quote is bare.
+bool UnescapeVrml(std::string_view quoted, std::string& text) {
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+        char c = quoted[i];
+        if (c == '"') return false;
+        if (c == '\\') {
+            if (i + 2 >= quoted.size()) return false;
+            c = quoted[++i];
+        }
+        text += c;
+    }
+    return true;
+}
+
+// Undoes the five XML entities; false on a bare '&', '<' or quote.
+bool UnescapeXml(std::string_view value, std::string& text) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    for (std::size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        if (c == '<' || c == '\'' || c == '"') return false;
+        if (c != '&') {
+            text += c;
+            ++i;
+            continue;
+        }
+        bool known = false;
+        for (const auto& [entity, plain] : kEntities) {
+            if (value.substr(i, entity.size()) == entity) {
+                text += plain;
+                i += entity.size();
+                known = true;
+                break;
+            }
+        }
+        if (!known) return false;
+    }
+    return true;
+}
+
+// The input as command-line arguments split at NUL bytes: whatever the options parse to, a
+// description that passes the check comes back unchanged from both Viewpoint forms.
+void CheckOptions(std::string_view input) {
+    std::vector<std::string> args = {"ovix-cli"};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= input.size(); ++i) {
+        if (i == input.size() || input[i] == '\0') {
+            args.emplace_back(input.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    CCliOptions options;
+    if (!ParseCliOptions(static_cast<int>(argv.size()), argv.data(), options).empty()) return;
+    Require(options.decimals >= 0 && options.decimals <= 17);
+    if (options.fieldOfView) Require(*options.fieldOfView > 0.0 && *options.fieldOfView < 3.1415927);
+    if (!options.description) return;
+    const std::string& description = *options.description;
+    Require(OneLineTextProblem(description).empty());
+    Require(description.find_first_of("\n\r") == std::string::npos);
+
+    CViewpointFields fields;
+    fields.position = "0 0 10";
+    fields.orientation = "1 0 0 0";
+    fields.description = description;
+    std::string vrml;
+    AppendVrmlViewpoint(vrml, fields);
+    const std::string_view prefix = "Viewpoint { position 0 0 10 orientation 1 0 0 0 description ";
+    Require(vrml.starts_with(prefix) && vrml.ends_with(" }"));
+    std::string back;
+    Require(UnescapeVrml(std::string_view(vrml).substr(prefix.size(), vrml.size() - prefix.size() - 2), back));
+    Require(back == description);
+
+    std::string x3d;
+    AppendX3dViewpoint(x3d, fields);
+    const std::string_view open = "<Viewpoint position='0 0 10' orientation='1 0 0 0' description='";
+    Require(x3d.starts_with(open) && x3d.ends_with("'/>"));
+    back.clear();
+    Require(UnescapeXml(std::string_view(x3d).substr(open.size(), x3d.size() - open.size() - 3), back));
+    Require(back == description);
+}
+
+// The input as an orientation for --inverse: a usable one gives a unit direction and up at right
+// angles.
+void CheckCameraFrame(std::string_view input) {
+    CAxisAngle orientation;
+    if (!orientation.Parse(input)) return;
+    const double length = orientation.axis.Length();
+    if (!(length > 1e-150 && length < 1e150) || !(std::fabs(orientation.angle) < 1e6)) return;
+    const CCameraFrame frame = CameraFrame(orientation);
+    Require(std::fabs(frame.direction.Length() - 1.0) < 1e-9);
+    Require(std::fabs(frame.up.Length() - 1.0) < 1e-9);
+    Require(std::fabs(frame.direction.Dot(frame.up)) < 1e-9);
 }
 
 std::vector<CBatchLine> ReadBatch(std::string_view input, std::size_t split) {
@@ -71,12 +174,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : token) stepwise.Push({&c, 1});
     Require(SameValue(ClassicDecimal(token), stepwise.Value()));
 
-    // The input as one box's text.
+    // The input as one box's text, written with the window's two decimals and with the count of
+    // decimals --digits would choose.
+    const int decimals = size == 0 ? 2 : data[size - 1] % 18;
     CVector3 v;
-    if (v.Parse(input)) CheckRewriteIsStable(v.Format());
+    if (v.Parse(input)) {
+        CheckRewriteIsStable(v.Format(), 2);
+        CheckRewriteIsStable(v.Format(decimals), decimals);
+    }
+    CheckOptions(input);
+    CheckCameraFrame(input);
 
     // The input split at line breaks into the position, target and up boxes.
     CCalcCore calc;
+    calc.m_nDecimals = decimals;
     std::string* boxes[] = {&calc.m_strPosition, &calc.m_strTarget, &calc.m_strUp};
     std::size_t box = 0;
     for (const char c : input) {
@@ -87,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     calc.OnUpdate();
-    for (const std::string* text : boxes) CheckRewriteIsStable(*text);
+    for (const std::string* text : boxes) CheckRewriteIsStable(*text, decimals);
     Require(CountTokens(calc.m_strOrientation) == 4);
     Require(calc.m_strResult.find('\n') == std::string::npos);
 
