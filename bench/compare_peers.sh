@@ -3,7 +3,8 @@
 # three.js under Node, numpy/scipy) and against the floor kernel (../shared/bench/floor.cpp, what
 # one core can do on this job), all on one file of random cameras, in paired rounds: each round
 # runs every program once, in turn, so a change of load hits them alike. Prints one table:
-# median lines per second, the median of the per-round ratios to ovix-cli, peak resident memory.
+# median lines per second, the median of the per-round ratios to ovix-cli, peak resident memory;
+# then ovix-cli by default and on one thread again, paired, with one core kept busy.
 #
 # Usage: bench/compare_peers.sh BUILD_DIR
 #   OVIX_BENCH_CAMERAS (default 1000000) and OVIX_BENCH_ROUNDS (default 5) change the run.
@@ -114,6 +115,26 @@ for ((round = 1; round <= ROUNDS; round++)); do
   for i in "${!NAMES[@]}"; do run "$i" "$round"; done
 done
 LOAD_AFTER=$(cut -d ' ' -f 1-3 /proc/loadavg)
+
+# The same two ovix-cli rows again with one core kept busy by a spinning shell: the default
+# (every core) must not lose more than 5 % to one thread then.
+BUSY=$WORK/busy.txt
+: > "$BUSY"
+if [ "$(nproc)" -gt 1 ]; then
+  sh -c 'while :; do :; done' &
+  SPINNER=$!
+  for ((round = 1; round <= ROUNDS; round++)); do
+    for i in 0 1; do
+      read -r -a cmd <<< "${COMMANDS[$i]//@/$INPUT}"
+      start=$(date +%s%N)
+      "${cmd[@]}" > "$OUT" 2> "$WORK/err.txt" || { kill "$SPINNER"; die "${NAMES[$i]} failed with a busy core" 1; }
+      end=$(date +%s%N)
+      echo "$i $round $(awk -v n="$CAMERAS" -v ns=$((end - start)) 'BEGIN { printf "%.0f", n / (ns / 1e9) }')" >> "$BUSY"
+    done
+  done
+  kill "$SPINNER"
+  wait "$SPINNER" 2> /dev/null || true
+fi
 rm -f "$OUT"
 
 CPU=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n 1)
@@ -125,7 +146,7 @@ NAME_LIST=$(printf '%s\n' "${NAMES[@]}")
 awk -v n="$CAMERAS" -v rounds="$ROUNDS" -v date="$(date -u '+%Y-%m-%d %H:%M UTC')" \
     -v cpu="$CPU" -v nproc="$(nproc)" -v load="$LOAD_BEFORE / $LOAD_AFTER" \
     -v versions="node $(node --version), three $THREE_VERSION, $PY_VERSIONS" \
-    -v names="$NAME_LIST" '
+    -v names="$NAME_LIST" -v busyFile="$BUSY" '
 function group(x,   s) {  # 1234567 -> 1,234,567
   s = sprintf("%.0f", x)
   while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]($|,)/, ",&", s)
@@ -143,6 +164,7 @@ function ratio(a, b,   r, list) {
   return median(list)
 }
 function find(name,   i) { for (i = 0; i < count; i++) if (title[i] == name) return i; return -1 }
+FILENAME == busyFile { busy[$1, $2] = $3; busyRates[$1] = busyRates[$1] " " $3; if ($2 > busyRounds) busyRounds = $2; next }
 { rate[$1, $2] = $3; if ($4 > peak[$1]) peak[$1] = $4; rates[$1] = rates[$1] " " $3 }
 END {
   count = split(names, t, "\n")
@@ -169,6 +191,13 @@ END {
   }
   met = best < 1; ok = ok && met
   printf "Target: faster than every peer: the fastest, %s, runs at %.2fx, %s\n", bestName, best, met ? "met" : "NOT MET"
+  if (busyRounds > 0) {
+    list = ""
+    for (r = 1; r <= busyRounds; r++) list = list " " busy[0, r] / busy[1, r]
+    r = median(list); met = r >= 0.95; ok = ok && met
+    printf "Target: with one core busy, the default at least 0.95x one thread: %.2fx (%s vs %s lines/s), %s\n",
+           r, group(median(busyRates[0])), group(median(busyRates[1])), met ? "met" : "NOT MET"
+  }
   three = find("three.js peer"); scipy = find("scipy peer")
   fast = ratio(three, 0) > ratio(scipy, 0) ? three : scipy
   r = 1 / ratio(fast, 0); met = r >= 4; ok = ok && met
@@ -177,4 +206,4 @@ END {
   printf "Target: less peak memory than the scripted peers: %.1f MiB against %.1f and %.1f MiB, %s\n",
          peak[0] / 1024, peak[three] / 1024, peak[scipy] / 1024, met ? "met" : "NOT MET"
   exit ok ? 0 : 3
-}' "$RESULTS"
+}' "$RESULTS" "$BUSY"
