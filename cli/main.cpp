@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 
 // Status 2 after a failed write, reported once; else the given status.
-int Finish(COutput& output, int status) {
+int WithOutputWritten(COutput& output, int status) {
     if (!output.Flush()) {
         output.ReportFailure();
         return 2;
@@ -42,7 +42,11 @@ int RunSingle(const CCliOptions& options, COutput& output) {
 
     CAnswerWriter(options).AppendViewpoint(output.pending, calc.m_strPosition,
                                            calc.m_strOrientation, calc.m_strTarget);
-    if (!output.Flush()) return Finish(output, 2);
+    // Written before the messages, so that they come after it on a shared terminal.
+    if (!output.Flush()) {
+        output.ReportFailure();
+        return 2;
+    }
     if (options.verbose) {
         std::fprintf(stderr, "position: %s\ntarget: %s\nup: %s\norientation: %s\n",
                      calc.m_strPosition.c_str(), calc.m_strTarget.c_str(), calc.m_strUp.c_str(),
@@ -71,7 +75,7 @@ int RunInverse(const CCliOptions& options, COutput& output) {
         std::fprintf(stderr, "ovix-cli: orientation: the axis has zero length\n");
         return 1;
     }
-    return Finish(output, 0);
+    return WithOutputWritten(output, 0);
 }
 
 // One line after the other, on this thread.
@@ -168,10 +172,10 @@ int main(int argc, char** argv) {
     switch (options.mode) {
     case CCliOptions::Mode::kHelp:
         output.pending = kCliUsage;
-        return Finish(output, 0);
+        return WithOutputWritten(output, 0);
     case CCliOptions::Mode::kVersion:
         output.pending = "ovix-cli 1.0.0.1\n";
-        return Finish(output, 0);
+        return WithOutputWritten(output, 0);
     case CCliOptions::Mode::kBatch:
         return RunBatch(options, output);
     case CCliOptions::Mode::kSingle:
