@@ -2,14 +2,15 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,8 +48,14 @@ public:
             block.out.reserve(blockSize_ * 2);
         }
         carry_.reserve(blockSize_);
-        for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+        // Fewer threads than asked when the system refuses more; none leaves the work to the caller.
+        try {
+            for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+        }
     }
+
+    bool Started() const { return !workers_.empty(); }
 
     ~CBlockBatch() {
         {
@@ -187,6 +194,7 @@ bool CBlockBatch::StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd,
     WaitForAll();
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
+        if (output_.Failed()) return;  // nobody reads the answers any more
         if (!answers_.Answer(line, output_.pending, problem)) {
             output_.Flush();
             Report(linesWritten_ + line.number, problem);
@@ -273,5 +281,5 @@ int RunBlockBatch(int in, const CCliOptions& options, int threads, COutput& outp
     const std::size_t blockSize =
         std::max<std::size_t>(16 * 1024, kBatchInFlight / (2 * static_cast<std::size_t>(threads)));
     CBlockBatch batch(in, options, threads, output, blockSize);
-    return batch.Run(readErrno);
+    return batch.Started() ? batch.Run(readErrno) : -1;
 }

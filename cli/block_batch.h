@@ -15,4 +15,5 @@ inline constexpr std::size_t kBatchInFlight = 256 * 1024;
 
 // Reads in until its end, a read error (its errno left in readErrno) or a failed write.
 // Returns 1 when a line was wrong, else 0; the caller reports readErrno and write failures.
+// Returns -1, having read nothing, when no thread could be started.
 int RunBlockBatch(int in, const CCliOptions& options, int threads, COutput& output, int& readErrno);

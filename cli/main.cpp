@@ -142,11 +142,8 @@ int RunBatch(const CCliOptions& options, COutput& output) {
     // A file is answered on every core unless told otherwise; a pipe or terminal on one, which
     // keeps the answer to each line coming before the next read.
     const int threads = options.jobs ? *options.jobs : readsMayWait ? 1 : UsableCores();
-    if (threads > 1) {
-        status = RunBlockBatch(in, options, threads, output, readErrno);
-    } else {
-        status = RunStreamingBatch(in, options, readsMayWait, output, readErrno);
-    }
+    status = threads > 1 ? RunBlockBatch(in, options, threads, output, readErrno) : -1;
+    if (status < 0) status = RunStreamingBatch(in, options, readsMayWait, output, readErrno);
     if (!fromStdin) ::close(in);
     if (!output.Flush()) {
         output.ReportFailure();
