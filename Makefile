@@ -20,7 +20,7 @@ PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 # The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the
 # package with lintian, appstreamcli, desktop-file-validate and man.
 PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils man-db
-BENCH_PACKAGES := libbenchmark-dev python3 python3-numpy python3-scipy time bc
+BENCH_PACKAGES := libbenchmark-dev libeigen3-dev libglm-dev python3 python3-numpy python3-scipy time bc
 # Node.js with npm for the three.js peer, unless a Node.js that brings its own npm is there.
 NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)
 

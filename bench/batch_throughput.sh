@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lines per second of ovix-cli --batch on one million random cameras, and its peak memory on
-# files of a thousand and a million lines (streaming keeps the two equal).
+# files of a thousand and a million lines (bounded blocks keep the two close).
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,5 +1,7 @@
 #include "calc/viewpoint_writer.h"
 
+#include <cstring>
+
 namespace {
 
 void AppendVrmlString(std::string& out, std::string_view text) {
@@ -62,4 +64,32 @@ void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields) {
         out += '\'';
     }
     out += "/>";
+}
+
+namespace {
+
+template <std::size_t N>
+char* WriteText(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+char* WriteTriple(char* p, const CVector3& v) {
+    p = WriteNumber(p, v.x);
+    *p++ = ' ';
+    p = WriteNumber(p, v.y);
+    *p++ = ' ';
+    return WriteNumber(p, v.z);
+}
+
+}  // namespace
+
+char* WritePlainVrmlViewpoint(char* p, const CVector3& position, const CAxisAngle& orientation) {
+    p = WriteText(p, "Viewpoint { position ");
+    p = WriteTriple(p, position);
+    p = WriteText(p, " orientation ");
+    p = WriteTriple(p, orientation.axis);
+    *p++ = ' ';
+    p = WriteNumber(p, orientation.angle);
+    return WriteText(p, " }");
 }

@@ -2,9 +2,14 @@
 // ready field texts. Both programs write through these, so their lines cannot drift apart.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "geometry/axis_angle.h"
+#include "geometry/format_number.h"
+#include "geometry/vector3.h"
 
 struct CViewpointFields {
     std::string_view position;      // "x y z", already in the number format
@@ -21,3 +26,9 @@ void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields);
 // "<Viewpoint position='P' orientation='O' centerOfRotation='T' fieldOfView='F' description='D'/>",
 // with '&', '<', ''' and '"' written as entities in D.
 void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields);
+
+// The VRML line with no optional field and two decimals, straight from the numbers into a
+// caller's buffer (room for kMaxPlainVrmlViewpoint characters); returns its end. The text is
+// AppendVrmlViewpoint's for the same numbers: this is the batch's hot path.
+inline constexpr std::size_t kMaxPlainVrmlViewpoint = 7 * kMaxNumberText + 64;
+char* WritePlainVrmlViewpoint(char* p, const CVector3& position, const CAxisAngle& orientation);

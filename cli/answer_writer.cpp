@@ -10,6 +10,7 @@ CAnswerWriter::CAnswerWriter(const CCliOptions& options)
       centerOfRotation_(options.centerOfRotation),
       decimals_(options.decimals),
       description_(options.description) {
+    plain_ = !x3d_ && decimals_ == 2 && !options.fieldOfView && !description_;
     if (options.fieldOfView) fieldOfView_ = FormatNumber(*options.fieldOfView, decimals_);
 }
 
@@ -31,6 +32,13 @@ void CAnswerWriter::AppendViewpoint(std::string& out, std::string_view position,
 
 void CAnswerWriter::AppendCamera(std::string& out, const CVector3& position, const CVector3& target,
                                  const CVector3& up) {
+    if (plain_) {
+        char line[kMaxPlainVrmlViewpoint + 1];
+        char* const end = WritePlainVrmlViewpoint(line, position, ViewOrientation(position, target, up));
+        *end = '\n';
+        out.append(line, static_cast<std::size_t>(end + 1 - line));
+        return;
+    }
     position_.clear();
     position.AppendFormat(position_, decimals_);
     orientation_.clear();

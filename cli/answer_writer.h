@@ -25,6 +25,7 @@ public:
     bool AppendInverse(std::string& out, const CAxisAngle& orientation) const;
 
 private:
+    bool plain_;  // the VRML line with two decimals and no optional field
     bool x3d_;
     bool centerOfRotation_;
     int decimals_;

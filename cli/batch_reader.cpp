@@ -22,6 +22,14 @@ void CBatchReader::Feed(std::string_view chunk) {
     const char* p = chunk.data();
     const char* const end = p + chunk.size();
     while (p < end) {
+        if (!started_) {
+            // At a line start: the usual line, complete in this chunk, goes in one pass.
+            const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (lineEnd != nullptr && TakeQuickLine(p, static_cast<const char*>(lineEnd))) {
+                p = static_cast<const char*>(lineEnd) + 1;
+                continue;
+            }
+        }
         const char c = *p;
         if (c == '\n') {
             pendingReturn_ = false;
@@ -62,6 +70,28 @@ void CBatchReader::Feed(std::string_view chunk) {
             TakeRun(piece);
         }
     }
+}
+
+bool CBatchReader::TakeQuickLine(const char* p, const char* lineEnd) {
+    // Up to nine tokens (the slots after them stay zero, as on the general path); a carriage
+    // return before the line feed ends the line as well; the line feed (or that
+    // return) stops every digit run, so no bound is checked inside the tokens.
+    const char* const last = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+    CBatchLine line;
+    int count = 0;
+    for (;;) {
+        while (IsTokenSeparator(*p)) ++p;
+        if (p == last) break;
+        if (count == 9) return false;
+        p = QuickDecimalAt(p, line.values[count]);
+        if (p == nullptr || !(IsTokenSeparator(*p) || p == last)) return false;
+        ++count;
+    }
+    if (count == 0) return false;  // blank lines and lines of separators: the general path decides
+    line.tokens = count;
+    line.number = ++line_.number;
+    sink_(line);
+    return true;
 }
 
 void CBatchReader::Finish() {

@@ -25,8 +25,13 @@ public:
     void Feed(std::string_view chunk);
     // Ends the last line when the input does not end with a line break.
     void Finish();
+    // Lines ended so far, blank and comment lines included.
+    std::int64_t LineCount() const { return line_.number; }
 
 private:
+    // A whole line of at most nine plain numbers at p, its end at lineEnd (a line feed) handled at once;
+    // false leaves everything as it was, for the character-by-character path.
+    bool TakeQuickLine(const char* p, const char* lineEnd);
     void Take(char c);
     void TakeRun(std::string_view run);  // characters of one token, no separator among them
     void EndToken();

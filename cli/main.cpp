@@ -1,8 +1,10 @@
 // ovix-cli: the calculator's Update for scripts, one camera from the arguments or many in batch.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,9 @@
 
 #include "calc/calc_core.h"
 #include "cli/answer_writer.h"
+#include "cli/batch_answers.h"
 #include "cli/batch_reader.h"
+#include "cli/block_batch.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/printable.h"
@@ -74,6 +78,51 @@ int RunInverse(const CCliOptions& options, COutput& output) {
     return WithOutputWritten(output, 0);
 }
 
+// One line after the other, on this thread.
+int RunStreamingBatch(int in, const CCliOptions& options, bool readsMayWait, COutput& output,
+                      int& readErrno) {
+    int status = 0;
+    std::string& out = output.pending;
+    out.reserve(kChunk + 256);
+    CBatchAnswers answers(options);
+    std::string problem;
+    CBatchReader reader([&](const CBatchLine& line) {
+        if (output.Failed()) return;  // the rest of this chunk: nobody reads the answers
+        if (!answers.Answer(line, out, problem)) {
+            // Messages go out after the answers to the lines before them, also when both
+            // streams are one file.
+            output.Flush();
+            std::fprintf(stderr, "ovix-cli: line %lld: %s\n", static_cast<long long>(line.number),
+                         problem.c_str());
+            status = 1;
+        }
+        if (out.size() >= kChunk) output.Flush();
+    });
+
+    static char buffer[kChunk];
+    // Reading stops at the first failed write: nobody takes the answers any more.
+    while (!output.Failed()) {
+        if (readsMayWait && !out.empty() && !output.Flush()) break;
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got > 0) {
+            reader.Feed({buffer, static_cast<std::size_t>(got)});
+        } else if (got == 0) {
+            reader.Finish();
+            break;
+        } else if (errno != EINTR) {
+            readErrno = errno;
+            break;
+        }
+    }
+    return status;
+}
+
+int UsableCores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
 int RunBatch(const CCliOptions& options, COutput& output) {
     const bool fromStdin = options.inputs.empty() || options.inputs[0] == "-";
     const std::string name = fromStdin ? "standard input" : "'" + Printable(options.inputs[0]) + "'";
@@ -89,53 +138,13 @@ int RunBatch(const CCliOptions& options, COutput& output) {
     const bool readsMayWait = ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode);
 
     int status = 0;
-    std::string& out = output.pending;
-    out.reserve(kChunk + 256);
-    CAnswerWriter writer(options);
-    const std::int64_t wanted = options.inverse ? 4 : 9;
-    // Messages go out after the answers to the lines before them, also when both streams are
-    // one file.
-    auto report = [&](const CBatchLine& line, const char* what) {
-        output.Flush();
-        std::fprintf(stderr, "ovix-cli: line %lld: %s\n", static_cast<long long>(line.number), what);
-        status = 1;
-    };
-    CBatchReader reader([&](const CBatchLine& line) {
-        if (output.Failed()) return;  // the rest of this chunk: nobody reads the answers
-        const double* v = line.values;
-        if (line.tokens != wanted) {
-            const std::string what = std::string("expected ") + (options.inverse ? "four" : "nine") +
-                                     " numbers, got " + std::to_string(line.tokens);
-            report(line, what.c_str());
-        } else if (options.inverse) {
-            if (!writer.AppendInverse(out, CAxisAngle(v[0], v[1], v[2], v[3]))) {
-                report(line, "orientation: the axis has zero length");
-            }
-        } else {
-            writer.AppendCamera(out, CVector3(v[0], v[1], v[2]), CVector3(v[3], v[4], v[5]),
-                                CVector3(v[6], v[7], v[8]));
-        }
-        if (out.size() >= kChunk) output.Flush();
-    });
-
-    static char buffer[kChunk];
     int readErrno = 0;
-    // Reading stops at the first failed write: nobody takes the answers any more.
-    while (!output.Failed()) {
-        if (readsMayWait && !out.empty() && !output.Flush()) break;
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got > 0) {
-            reader.Feed({buffer, static_cast<std::size_t>(got)});
-        } else if (got == 0) {
-            reader.Finish();
-            break;
-        } else if (errno != EINTR) {
-            readErrno = errno;
-            break;
-        }
-    }
+    // A file is answered on every core unless told otherwise; a pipe or terminal on one, which
+    // keeps the answer to each line coming before the next read.
+    const int threads = options.jobs ? *options.jobs : readsMayWait ? 1 : UsableCores();
+    status = threads > 1 ? RunBlockBatch(in, options, threads, output, readErrno) : -1;
+    if (status < 0) status = RunStreamingBatch(in, options, readsMayWait, output, readErrno);
     if (!fromStdin) ::close(in);
-
     if (!output.Flush()) {
         output.ReportFailure();
         return 2;

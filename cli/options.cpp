@@ -25,6 +25,8 @@ const char kCliUsage[] =
     "  --verbose             also write the rewritten inputs and the orientation to standard error\n"
     "  --batch               read lines of nine numbers (position, target, up) from FILE or\n"
     "                        standard input; the options apply to every line\n"
+    "  --jobs N              answer a batch on N threads, 1 to 256, output in input order\n"
+    "                        (default: every core for a file, 1 for a pipe or terminal)\n"
     "  --inverse             read an orientation (axis and angle, four numbers) and print\n"
     "                        \"direction X Y Z up X Y Z\": where that camera looks and its up;\n"
     "                        with --batch, lines of four numbers\n"
@@ -47,6 +49,17 @@ std::string ReadDigits(std::string_view text, int& decimals) {
         return "--digits: expected a whole number from 0 to 17, got '" + Printable(text) + "'";
     }
     decimals = value;
+    return {};
+}
+
+std::string ReadJobs(std::string_view text, std::optional<int>& jobs) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > 256) {
+        return "--jobs: expected a whole number from 1 to 256, got '" + Printable(text) + "'";
+    }
+    jobs = value;
     return {};
 }
 
@@ -85,6 +98,7 @@ std::string CheckCombination(const CCliOptions& options, bool batch) {
     }
     const std::size_t count = options.inputs.size();
     const std::string got = std::to_string(count) + (count == 1 ? " argument" : " arguments");
+    if (options.jobs && !batch) return "--jobs goes with --batch";
     if (batch) {
         if (options.verbose) return "--verbose does not go with --batch";
         if (count > 1) return "--batch takes at most one FILE";
@@ -121,7 +135,8 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             attached = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue = name == "--digits" || name == "--fov" || name == "--description";
+        const bool takesValue =
+            name == "--digits" || name == "--fov" || name == "--description" || name == "--jobs";
         if (attached && !takesValue) return "option '" + Printable(name) + "' takes no value";
         std::string_view value;
         if (takesValue) {
@@ -155,6 +170,8 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.centerOfRotation = true;
         } else if (name == "--digits") {
             error = ReadDigits(value, options.decimals);
+        } else if (name == "--jobs") {
+            error = ReadJobs(value, options.jobs);
         } else if (name == "--fov") {
             error = ReadFieldOfView(value, options.fieldOfView);
         } else if (name == "--description") {

@@ -3,6 +3,7 @@
 // exponent introduced by e, E, d or D. The longest such prefix is the value; no prefix gives 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,3 +43,31 @@ private:
 };
 
 double ClassicDecimal(std::string_view token);
+
+// The usual token at p: an optional sign, then at most 15 digits with an optional point among
+// them, converted with one correctly rounded division. Returns where the form ends, or nullptr
+// when the text at p does not start with it (the general conversion then decides). The caller
+// checks that the form ends where the token does, and that the text goes on to a character that
+// is neither a digit nor a point (a line end, say) before its memory does.
+inline const char* QuickDecimalAt(const char* p, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    std::uint64_t mantissa = 0;
+    const char* const start = p;
+    while (static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t digits = p - start;
+    std::ptrdiff_t fraction = 0;
+    if (*p == '.') {
+        const char* const point = ++p;
+        while (static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = p - point;
+        digits += fraction;
+    }
+    if (digits == 0 || digits > 15) return nullptr;
+    // Both operands are exact doubles below 2^53: the division rounds the true value correctly.
+    const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}

@@ -1,8 +1,11 @@
 #include "geometry/format_number.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -13,32 +16,77 @@ constexpr int kSignificant = 17;
 constexpr double kFastLimit = 1e9;
 constexpr double kHalfMargin = 1e-4;
 
-// Whole hundredths n as "n/100.n%100", or "n/100" when the hundredths are zero.
-void AppendHundredths(std::string& out, std::uint64_t hundredths) {
-    char text[24];
-    char* const end = text + sizeof text;
-    char* p = end;
-    const unsigned cents = static_cast<unsigned>(hundredths % 100);
-    if (cents != 0) {
-        *--p = static_cast<char>('0' + cents % 10);
-        *--p = static_cast<char>('0' + cents / 10);
-        *--p = '.';
+// "00" to "99", for writing two digits at a time.
+constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
+    return pairs;
+}();
+
+// Whole hundredths n as "n/100.n%100", or "n/100" when the hundredths are zero. Wholes below
+// 100 are by far the most common: no loop for them.
+char* WriteHundredths(char* p, std::uint64_t hundredths) {
     std::uint64_t whole = hundredths / 100;
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    out.append(p, static_cast<std::size_t>(end - p));
+    const auto cents = static_cast<unsigned>(hundredths % 100);
+    if (whole < 10) {
+        *p++ = static_cast<char>('0' + whole);
+    } else if (whole < 100) {
+        std::memcpy(p, &kPairs[2 * whole], 2);
+        p += 2;
+    } else {
+        int digits = 1;
+        for (std::uint64_t rest = whole; rest >= 10; rest /= 10) ++digits;
+        char* q = p + digits;
+        do {
+            *--q = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        p += digits;
+    }
+    if (cents != 0) {
+        p[0] = '.';
+        std::memcpy(p + 1, &kPairs[2 * cents], 2);
+        p += 3;
+    }
+    return p;
 }
 
-// The rule itself, from the value's 17 significant digits, for a finite value whose sign is
+// Whether the 17 significant digits of magnitude (within 1e-4 hundredths of the half-cent
+// (whole + 0.5) / 100, below 1e9) reach that half-cent, decided exactly in integers: it is
+// reached when magnitude >= half-cent - half a unit of the 17th digit. Returns false in ties,
+// which the digit string decides.
+bool ReachesHalfCent(double magnitude, std::uint64_t whole, bool& up) {
+    // magnitude = mantissa * 2^-shift exactly; it lies in [0.004, 1e9), so 0 < shift < 64.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - static_cast<int>(bits >> 52);
+    // The 17th digit stands at 10^(decade - 16); scaled by 10^places (places = 17 - decade) the
+    // threshold is the integer 5 * (2 * whole + 1) * 10^(places - 3) - 5.
+    constexpr double kDecades[] = {1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    int decade = -3;
+    for (const double power : kDecades) decade += power <= magnitude;
+    const int places = kSignificant - decade;
+    unsigned __int128 scale = 1;
+    for (int i = 0; i < places - 3; ++i) scale *= 10;
+    const unsigned __int128 threshold = 5 * (2 * static_cast<unsigned __int128>(whole) + 1) * scale - 5;
+    const unsigned __int128 value = static_cast<unsigned __int128>(mantissa) * (scale * 1000);
+    const unsigned __int128 limit = threshold << shift;
+    if (value == limit) return false;
+    up = value > limit;
+    return true;
+}
+
+// The rule itself, from the value's 17 significant digits, for a finite magnitude whose sign is
 // already written: every digit from the leading one (or the units) down to 10^-decimals, rounded
-// at the next digit with halves away from zero; decimals that are all zero are dropped.
-void AppendRounded(std::string& out, double value, int decimals) {
+// at the next digit with halves away from zero; decimals that are all zero are dropped. Used for
+// what the two-decimal shortcuts leave (large magnitudes, ties) and for other decimal counts.
+char* WriteRounded(char* out, double magnitude, int decimals) {
     // "d.dddddddddddddddde+XX": the 17 significant digits, rounded to nearest.
     char sci[40];
-    char* const sciEnd = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
+    char* const sciEnd = std::to_chars(sci, sci + sizeof sci, magnitude,
                                        std::chars_format::scientific, kSignificant - 1).ptr;
     char digits[kSignificant];
     digits[0] = sci[0];
@@ -47,7 +95,7 @@ void AppendRounded(std::string& out, double value, int decimals) {
     const char* exponentText = sci + kSignificant + 2;  // past "e"
     if (*exponentText == '+') ++exponentText;           // from_chars takes no plus sign
     std::from_chars(exponentText, sciEnd, exponent);
-    if (value == 0.0) exponent = 0;
+    if (magnitude == 0.0) exponent = 0;
 
     // Digit at 10^power of the 17-digit value, zero outside it.
     auto digitAt = [&](int power) {
@@ -56,58 +104,76 @@ void AppendRounded(std::string& out, double value, int decimals) {
     };
 
     const int top = exponent > 0 ? exponent : 0;
-    const std::size_t start = out.size();
-    for (int power = top; power >= -decimals; --power) out += static_cast<char>('0' + digitAt(power));
+    char* const start = out;
+    char* p = out;
+    for (int power = top; power >= -decimals; --power) *p++ = static_cast<char>('0' + digitAt(power));
     if (digitAt(-decimals - 1) >= 5) {
-        std::size_t i = out.size();
-        while (i > start && out[i - 1] == '9') out[--i] = '0';
-        if (i > start) {
-            ++out[i - 1];
+        char* q = p;
+        while (q > start && q[-1] == '9') *--q = '0';
+        if (q > start) {
+            ++q[-1];
         } else {
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), '1');
+            std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
+            *start = '1';
+            ++p;
         }
     }
-    if (decimals == 0) return;
-    const std::size_t point = out.size() - static_cast<std::size_t>(decimals);
-    if (out.find_first_not_of('0', point) == std::string::npos) {
-        out.resize(point);  // the point has not been written yet: drop the zeros only
-    } else {
-        out.insert(out.begin() + static_cast<std::ptrdiff_t>(point), '.');
-    }
+    if (decimals == 0) return p;
+    char* const point = p - decimals;
+    bool allZero = true;
+    for (const char* q = point; q < p; ++q) allZero = allZero && *q == '0';
+    if (allZero) return point;  // the point has not been written yet: drop the zeros only
+    std::memmove(point + 1, point, static_cast<std::size_t>(decimals));
+    *point = '.';
+    return p + 1;
 }
 
-// nan, inf and the sign, shared by both forms; true when value still needs its digits.
-bool AppendSpecial(std::string& out, double value) {
+// nan, inf and the sign, shared by both forms; returns nullptr when p already holds the text.
+char* WriteSpecial(char*& p, double value) {
     if (std::isnan(value)) {
-        out += "nan";
-        return false;
+        std::memcpy(p, "nan", 3);
+        return p + 3;
     }
-    if (std::signbit(value)) out += '-';
+    if (std::signbit(value)) *p++ = '-';
     if (std::isinf(value)) {
-        out += "inf";
-        return false;
+        std::memcpy(p, "inf", 3);
+        return p + 3;
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace
 
-void AppendNumber(std::string& out, double value) {
-    if (!AppendSpecial(out, value)) return;
-
-    // Most values: round value*100 directly when no half-cent is near.
+char* WriteNumber(char* p, double value) {
+    // Most values: round value*100 directly when no half-cent is near; near one, compare with
+    // it exactly. Neither nan nor an infinity passes the first test.
     const double magnitude = std::fabs(value);
     if (magnitude < kFastLimit) {
+        if (std::signbit(value)) *p++ = '-';
         const double scaled = magnitude * 100.0;
         const double whole = std::floor(scaled);
         const double fraction = scaled - whole;
+        const auto hundredths = static_cast<std::uint64_t>(whole);
         if (std::fabs(fraction - 0.5) > kHalfMargin) {
-            AppendHundredths(out, static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0));
-            return;
+            return WriteHundredths(p, hundredths + (fraction > 0.5 ? 1 : 0));
         }
+        bool up = false;
+        if (ReachesHalfCent(magnitude, hundredths, up)) return WriteHundredths(p, hundredths + (up ? 1 : 0));
+        return WriteRounded(p, magnitude, 2);
     }
+    if (char* const end = WriteSpecial(p, value)) return end;
+    return WriteRounded(p, magnitude, 2);
+}
 
-    AppendRounded(out, value, 2);
+void AppendNumber(std::string& out, double value) {
+    char text[kMaxNumberText];
+    out.append(text, static_cast<std::size_t>(WriteNumber(text, value) - text));
+}
+
+std::string FormatNumber(double value) {
+    std::string text;
+    AppendNumber(text, value);
+    return text;
 }
 
 void AppendNumber(std::string& out, double value, int decimals) {
@@ -115,13 +181,11 @@ void AppendNumber(std::string& out, double value, int decimals) {
         AppendNumber(out, value);
         return;
     }
-    if (AppendSpecial(out, value)) AppendRounded(out, value, decimals);
-}
-
-std::string FormatNumber(double value) {
-    std::string text;
-    AppendNumber(text, value);
-    return text;
+    char text[kMaxNumberText];
+    char* p = text;
+    char* end = WriteSpecial(p, value);
+    if (end == nullptr) end = WriteRounded(p, std::fabs(value), decimals);
+    out.append(text, static_cast<std::size_t>(end - text));
 }
 
 std::string FormatNumber(double value, int decimals) {

@@ -3,6 +3,7 @@
 // zero, then decimals that are all zero dropped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // 10 -> "10", 2.5 -> "2.50", 0.125 -> "0.13", 2.675 -> "2.67", -0.0 -> "-0" (the sign follows
@@ -14,3 +15,10 @@ void AppendNumber(std::string& out, double value);
 // The same rule with 0 to 17 decimals: FormatNumber(2.5, 3) is "2.500", FormatNumber(2.5, 0) "3".
 std::string FormatNumber(double value, int decimals);
 void AppendNumber(std::string& out, double value, int decimals);
+
+// The longest text one number can take: "-", 309 integer digits of the largest double and a
+// carry, the point and 17 decimals.
+inline constexpr std::size_t kMaxNumberText = 340;
+// The two-decimal text written at p, which has room for kMaxNumberText characters; returns its
+// end. For callers that fill one buffer.
+char* WriteNumber(char* p, double value);

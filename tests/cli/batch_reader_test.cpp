@@ -59,6 +59,30 @@ TEST(BatchReader, ReportsEveryOtherLineWithItsTokenCount) {
     EXPECT_EQ(Read("1 2\n1 2 3 4 5 6 7 8 9 10 11 12\n, ,,\n\t5\n"), want);
 }
 
+// Whole lines of plain numbers take a shortcut; lines at the edge of that form must read as the
+// character-by-character path (one byte a chunk) reads them.
+TEST(BatchReader, LinesNearThePlainFormReadAsOneByteAtATime) {
+    const char* const lines[] = {
+        "1 2 3 4 5 6 7 8 9",
+        "-0 +1 .5 5. 0.001 -20.125 3 4 123456789012345",
+        "1 2 3 4 5 6 7 8 1234567890123456",
+        "1e2 2 3 4 5 6 7 8 9",
+        "1.2.3 2 3 4 5 6 7 8 9",
+        "1 2 3 4 5 6 7 8 9\t",
+        "1 2 3 4 5 6 7 8 9 10",
+        "1 2 3 4 5 6 7 8 -",
+        "1 2 3 4 5 6 7 8 9#",
+        ",1,2,3,,4,5,6, 7 8 9,",
+        "1 2\r3 4 5 6 7 8 9 10",
+        "1 2 3 4 5 6 7 8 9\r\r",
+        "\t1 2 3 4 5 6 7 8 9",
+    };
+    for (const char* line : lines) {
+        const std::string input = std::string(line) + "\n" + line + "\r\n";
+        EXPECT_EQ(Read(input), Read(input, 1)) << line;
+    }
+}
+
 TEST(BatchReader, LongTokensConvertWithoutKeepingTheLine) {
     const std::string huge = "1" + std::string(5'000'000, '0');
     const std::string tiny = "0." + std::string(5'000'000, '0') + "1";

@@ -103,13 +103,19 @@ TEST(FormatNumber, AgreesWithTheDigitStringRule) {
     std::mt19937_64 random(2026);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<int> power(-6, 20);
-    std::uniform_int_distribution<long long> cents(-100000000, 100000000);
+    std::uniform_int_distribution<long long> cents(-100000000000, 100000000000);
+    std::uniform_int_distribution<int> digits(1, 11);
     for (int i = 0; i < 200000; ++i) {
         const double any = unit(random) * std::pow(10.0, power(random));
         ASSERT_EQ(FormatNumber(any), ReferenceFormat(any)) << std::hexfloat << any;
-        double near = (static_cast<double>(cents(random)) + 0.5) / 100.0;
-        for (int step = 0; step < 4; ++step) near = std::nextafter(near, (i & 1) ? 1e300 : -1e300);
-        ASSERT_EQ(FormatNumber(near), ReferenceFormat(near)) << std::hexfloat << near;
+        // The double nearest a half-cent (what "2.655" reads as) and its neighbours, at every
+        // size up to a billion.
+        const long long cent = cents(random) % static_cast<long long>(std::pow(10.0, digits(random)));
+        double near = (static_cast<double>(cent) + 0.5) / 100.0;
+        for (int step = 0; step <= 4; ++step) {
+            ASSERT_EQ(FormatNumber(near), ReferenceFormat(near)) << std::hexfloat << near;
+            near = std::nextafter(near, (i & 1) ? 1e300 : -1e300);
+        }
     }
 }
 

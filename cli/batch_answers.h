@@ -1,0 +1,22 @@
+// What one batch line gives: its answer, or what is wrong with it. The same for the streaming
+// reader and for the blocks answered on several threads, so both write the same bytes.
+#pragma once
+
+#include <string>
+
+#include "cli/answer_writer.h"
+#include "cli/batch_reader.h"
+#include "cli/options.h"
+
+class CBatchAnswers {
+public:
+    explicit CBatchAnswers(const CCliOptions& options);
+
+    // Appends the line's answer to out and returns true, or returns false with problem set to
+    // the message (without the "ovix-cli: line N: " in front).
+    bool Answer(const CBatchLine& line, std::string& out, std::string& problem);
+
+private:
+    bool inverse_;
+    CAnswerWriter writer_;
+};
