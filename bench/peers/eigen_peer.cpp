@@ -7,22 +7,7 @@
 #include "camera_line.h"
 
 int main(int argc, char** argv) {
-    std::FILE* in = argc > 1 ? std::fopen(argv[1], "r") : stdin;
-    if (!in) {
-        std::perror("eigen_peer");
-        return 2;
-    }
-    double v[9];
-    int n;
-    long lineNo = 0, bad = 0;
-    while ((n = ReadCamera(in, v)) >= 0) {
-        ++lineNo;
-        if (n == 0) continue;
-        if (n != 9) {
-            std::fprintf(stderr, "eigen_peer: line %ld: expected nine numbers\n", lineNo);
-            ++bad;
-            continue;
-        }
+    return RunPeer("eigen_peer", argc, argv, [](const double (&v)[9]) {
         const Eigen::Vector3d eye(v[0], v[1], v[2]), target(v[3], v[4], v[5]), up(v[6], v[7], v[8]);
         const Eigen::Vector3d z = (eye - target).normalized();
         const Eigen::Vector3d x = up.cross(z).normalized();
@@ -33,6 +18,5 @@ int main(int argc, char** argv) {
         const Eigen::Vector3d& a = r.axis();
         std::printf("Viewpoint { position %.2f %.2f %.2f orientation %.2f %.2f %.2f %.2f }\n",
                     v[0], v[1], v[2], a.x(), a.y(), a.z(), r.angle());
-    }
-    return bad > 0 ? 1 : 0;
+    });
 }

@@ -8,28 +8,12 @@
 #include "camera_line.h"
 
 int main(int argc, char** argv) {
-    std::FILE* in = argc > 1 ? std::fopen(argv[1], "r") : stdin;
-    if (!in) {
-        std::perror("glm_peer");
-        return 2;
-    }
-    double v[9];
-    int n;
-    long lineNo = 0, bad = 0;
-    while ((n = ReadCamera(in, v)) >= 0) {
-        ++lineNo;
-        if (n == 0) continue;
-        if (n != 9) {
-            std::fprintf(stderr, "glm_peer: line %ld: expected nine numbers\n", lineNo);
-            ++bad;
-            continue;
-        }
+    return RunPeer("glm_peer", argc, argv, [](const double (&v)[9]) {
         const glm::dvec3 eye(v[0], v[1], v[2]), target(v[3], v[4], v[5]), up(v[6], v[7], v[8]);
         glm::dquat q = glm::quatLookAtRH(glm::normalize(target - eye), up);
         if (q.w < 0) q = -q;  // angle in [0, pi]
         const glm::dvec3 a = glm::axis(q);
         std::printf("Viewpoint { position %.2f %.2f %.2f orientation %.2f %.2f %.2f %.2f }\n",
                     v[0], v[1], v[2], a.x, a.y, a.z, glm::angle(q));
-    }
-    return bad > 0 ? 1 : 0;
+    });
 }

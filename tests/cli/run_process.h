@@ -19,10 +19,12 @@ struct ProcessResult {
     long maxRssKiB = 0;
 };
 
-inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& input = {}) {
+// Starts program with its standard streams on pipes; sets the parent's ends (input to write,
+// output and errors to read) and returns the child's pid, or -1.
+inline pid_t SpawnWithPipes(const std::string& program, const std::vector<std::string>& args, int& toIn,
+                            int& fromOut, int& fromErr) {
     int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
@@ -39,12 +41,23 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    // A child that stops reading must fail the test, not kill it.
     signal(SIGPIPE, SIG_IGN);
-    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    toIn = in[1];
+    fromOut = out[0];
+    fromErr = err[0];
+    return pid;
+}
+
+inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input = {}) {
+    int inFd, outFd, errFd;
+    const pid_t pid = SpawnWithPipes(program, args, inFd, outFd, errFd);
+    if (pid < 0) return {};
+    fcntl(inFd, F_SETFL, O_NONBLOCK);
 
     ProcessResult result;
     std::size_t written = 0;
-    int inFd = in[1];
     if (input.empty()) {
         close(inFd);
         inFd = -1;
@@ -52,7 +65,7 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     bool outOpen = true, errOpen = true;
     char buffer[65536];
     while (outOpen || errOpen) {
-        pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
+        pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
         if (!outOpen) fds[0].fd = -1;
         if (!errOpen) fds[1].fd = -1;
         if (poll(fds, 3, 30000) <= 0) break;  // a hung child fails the test instead of the run
@@ -75,8 +88,8 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
         }
     }
     if (inFd >= 0) close(inFd);
-    close(out[0]);
-    close(err[0]);
+    close(outFd);
+    close(errFd);
     if (outOpen || errOpen) kill(pid, SIGKILL);
     int status = 0;
     rusage usage{};
@@ -90,28 +103,7 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
 class CoProcess {
 public:
     CoProcess(const std::string& program, const std::vector<std::string>& args) {
-        int in[2], out[2], err[2];
-        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err[1]);
-        signal(SIGPIPE, SIG_IGN);
-        in_ = in[1];
-        out_ = out[0];
-        err_ = err[0];
+        pid_ = SpawnWithPipes(program, args, in_, out_, err_);
     }
     ~CoProcess() {
         CloseInput();
