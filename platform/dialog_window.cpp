@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QToolTip>
 #include <QLineEdit>
@@ -232,11 +233,23 @@ void DialogWindow::AskForToolTip(QHelpEvent* event) {
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
     // Only the dialog's background: controls keep their own menus, or none.
     if (childAt(event->pos()) == nullptr && m_systemMenu) {
-        OpenSystemMenu(event->globalPos());
+        // The mouse opens it when the right button comes up (below). Opened on the press, the
+        // release lands on the menu and, where the menu had to open over the pointer (near a
+        // screen's edge), chooses an entry the user never pointed at.
+        if (event->reason() != QContextMenuEvent::Mouse) OpenSystemMenu(event->globalPos());
         event->accept();
         return;
     }
     QDialog::contextMenuEvent(event);
+}
+
+void DialogWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && childAt(event->position().toPoint()) == nullptr && m_systemMenu) {
+        OpenSystemMenu(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QDialog::mouseReleaseEvent(event);
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
