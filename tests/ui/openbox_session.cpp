@@ -1,6 +1,8 @@
 #include "tests/ui/openbox_session.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,11 @@ bool ManagerRunning(const std::string& display) {
     return text.find("window id") != std::string::npos;
 }
 
+std::string ReadLog(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 bool OpenboxSession::Start(const std::string& display, int timeoutMs, std::string* error) {
@@ -36,9 +43,10 @@ bool OpenboxSession::Start(const std::string& display, int timeoutMs, std::strin
     m_configHome = pattern;
     m_pid = fork();
     if (m_pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+        // What it says goes to a file, so that a failed start can tell why.
+        const int log = open((m_configHome + "/openbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("XDG_CONFIG_HOME", m_configHome.c_str(), 1);
         setenv("XDG_CACHE_HOME", m_configHome.c_str(), 1);
@@ -53,7 +61,8 @@ bool OpenboxSession::Start(const std::string& display, int timeoutMs, std::strin
     while (!ManagerRunning(display)) {
         if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
             m_pid = -1;
-            *error = "openbox exited at once (is the openbox package installed? make test installs it)";
+            *error = "openbox exited at once (is the openbox package installed? make test installs it): " +
+                     ReadLog(m_configHome + "/openbox.log");
             return false;
         }
         if (std::chrono::steady_clock::now() > deadline) {

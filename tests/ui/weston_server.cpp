@@ -1,5 +1,6 @@
 #include "tests/ui/weston_server.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,10 +31,19 @@ bool WestonServer::Start(const std::string& xDisplay, int width, int height, int
         return false;
     }
     m_runtimeDir = dir;
+    // Its own settings: no on-screen keyboard popping up over the window when a box takes the
+    // focus, and no animations, so that a window stands where it first shows.
+    const std::string config = m_runtimeDir + "/weston.ini";
+    if (FILE* ini = std::fopen(config.c_str(), "w")) {
+        std::fputs("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n"
+                   "[input-method]\npath=\n",
+                   ini);
+        std::fclose(ini);
+    }
     m_socket = "ovix-test-" + std::to_string(getpid());
     const bool started = m_process.Start({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + m_socket,
                                           "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                                          "--idle-time=0"},
+                                          "--idle-time=0", "--config=" + config},
                                          {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + m_runtimeDir, "WAYLAND_DISPLAY"});
     if (!started) {
         *error = "fork failed";
