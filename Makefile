@@ -7,14 +7,15 @@ DESTDIR  ?=
 CMAKE_FLAGS ?=
 
 # Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets with its Wayland plugin, libxcb (the
-# display check, the clipboard hand-over, watching a blocked window's clicks), clang's libFuzzer;
+# display check, the clipboard hand-over, watching a blocked window's clicks), libwayland-client
+# (does the compositor draw the frames?), clang's libFuzzer;
 # for the window tests an X server, a nested Wayland compositor, a window manager (openbox), key
 # input, clipboard readers and screenshots; locales, to check a German locale changes nothing;
 # Python for the script tests, and a VRML/X3D browser that renders ovix-cli's Viewpoint;
 # help2man writes ovix-cli(1) from its --help, rsvg-convert renders the icon's sizes.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
-            qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev fonts-dejavu-core \
+            qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev libwayland-dev fonts-dejavu-core \
             xvfb xauth xclip x11-utils weston wl-clipboard xdotool openbox imagemagick locales \
             python3 view3dscene help2man librsvg2-bin
 # The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the

@@ -1,4 +1,4 @@
-// The program's entry point: checks that a display is there, starts Qt, names the application
+// The program's entry point: checks that a display is there and who draws the frames, starts Qt, names the application
 // from the version information, and hands over to the application object.
 #include <QApplication>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "platform/clipboard_server.h"
 #include "platform/display_check.h"
 #include "platform/resource_module.h"
+#include "platform/wayland_frames.h"
 #include "platform/win_app.h"
 
 int main(int argc, char* argv[]) {
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
                      why.c_str());
         return 1;
     }
+    ChooseWaylandFrames();
 
     QApplication application(argc, argv);
     if (const VersionInfo* version = AfxGetResourceHandle()->version) {

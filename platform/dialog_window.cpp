@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShortcut>
 #include <QToolTip>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/caption_bar.h"
 #include "platform/control_id.h"
 #include "platform/font_substitutes.h"
 #include "platform/maximize_guard.h"
@@ -157,10 +160,23 @@ DialogWindow::DialogWindow(CWnd* owner, const DialogTemplate& dialogTemplate, QW
     setFont(DialogFont(dialogTemplate));
     m_units = BaseUnitsOf(font());
     const QRect client = MapDialogRect(m_units, dialogTemplate.x, dialogTemplate.y, dialogTemplate.cx, dialogTemplate.cy);
+    m_clientWidth = client.width();
+    QSize size = client.size();
+    if (DrawsOwnCaptions() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        (dialogTemplate.style & WS_CAPTION) == WS_CAPTION) {
+        const int frame = CaptionBar::kFrame;
+        m_caption = new CaptionBar(
+            this, dialogTemplate.style, [this](UINT command) { m_owner->WindowProc(WM_SYSCOMMAND, command, 0); },
+            [this](const QPoint& at) { OpenSystemMenu(at); });
+        m_caption->setGeometry(frame, frame, client.width(), CaptionBar::HeightFor(this));
+        // The controls keep their template places, counted from below the caption.
+        m_clientOrigin = QPoint(frame, frame + m_caption->height());
+        size += QSize(2 * frame, m_clientOrigin.y() + frame);
+    }
     if (dialogTemplate.style & WS_THICKFRAME) {
-        resize(client.size());
+        resize(size);
     } else {
-        setFixedSize(client.size());
+        setFixedSize(size);
     }
     if (!(dialogTemplate.style & WS_MAXIMIZEBOX)) GuardAgainstMaximize(this);
 
@@ -178,7 +194,7 @@ DialogWindow::DialogWindow(CWnd* owner, const DialogTemplate& dialogTemplate, QW
         });
         ResetSystemMenu();
         connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this), &QShortcut::activated, this,
-                [this] { OpenSystemMenu(mapToGlobal(QPoint(0, 0))); });
+                [this] { OpenSystemMenu(mapToGlobal(m_clientOrigin)); });
     }
 }
 
@@ -228,6 +244,20 @@ void DialogWindow::AskForToolTip(QHelpEvent* event) {
     } else {
         QToolTip::hideText();
     }
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_caption) m_caption->resize(width() - 2 * CaptionBar::kFrame, m_caption->height());
+}
+
+void DialogWindow::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!m_caption) return;
+    // Nothing else marks the window's edge on a desktop of the same colour.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
@@ -292,8 +322,10 @@ QWidget* DialogWindow::CreateControl(const DialogControl& c) {
     SetControlId(widget, c.id);
     QRect rect = MapDialogRect(m_units, c.x, c.y, c.cx, c.cy);
     if (IsClass(c, "Static") && (c.style & SS_TYPEMASK) == SS_ICON) rect.setSize(QSize(kIconSize, kIconSize));
-    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) FitOneLine(label, rect, width());
-    widget->setGeometry(rect);
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+        FitOneLine(label, rect, m_clientWidth);
+    }
+    widget->setGeometry(rect.translated(m_clientOrigin));
     if (widget->focusPolicy() != Qt::NoFocus) {
         widget->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     }

@@ -9,6 +9,7 @@
 #include "platform/dialog_units.h"
 #include "platform/menu.h"
 
+class CaptionBar;
 class CWnd;
 class QHelpEvent;
 class QMenu;
@@ -40,6 +41,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* CreateControl(const DialogControl& control);
@@ -52,4 +55,9 @@ private:
     DialogBaseUnits m_units;
     bool m_toolTips = false;
     std::unique_ptr<CMenu> m_systemMenu;
+    // Only where the window draws its own caption; the controls' places are counted from
+    // m_clientOrigin, which is then below it.
+    CaptionBar* m_caption = nullptr;
+    QPoint m_clientOrigin;
+    int m_clientWidth = 0;
 };
