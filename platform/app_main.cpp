@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/clipboard_server.h"
 #include "platform/display_check.h"
@@ -32,5 +33,13 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ovix.Ovix"));
     const int status = app->InitInstance() ? QApplication::exec() : 0;
     KeepClipboardAfterExit();
+    // Debian's Qt 6.4 Wayland client now and then deadlocks while tearing its connection down
+    // (the display waits for its event thread, which waits for it), and the process would stay
+    // with its window gone. Nothing is left to save: end here and let the system close the
+    // connection.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
     return status;
 }
