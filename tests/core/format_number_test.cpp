@@ -131,7 +131,9 @@ TEST_P(FormatDecimalsCases, WritesThatManyDecimalsOrAWholeNumber) {
     const DecimalsCase& c = GetParam();
     EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text);
     // The reference agrees on the table (it knows only finite values).
-    if (std::isfinite(c.value)) EXPECT_EQ(ReferenceFormat(c.value, c.decimals), c.text);
+    if (std::isfinite(c.value)) {
+        EXPECT_EQ(ReferenceFormat(c.value, c.decimals), c.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
