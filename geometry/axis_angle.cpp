@@ -18,18 +18,6 @@ bool CAxisAngle::Parse(std::string_view text) {
     return filled == 4;
 }
 
-std::string CAxisAngle::Format() const {
-    std::string text;
-    AppendFormat(text);
-    return text;
-}
-
-void CAxisAngle::AppendFormat(std::string& out) const {
-    axis.AppendFormat(out);
-    out += ' ';
-    AppendNumber(out, angle);
-}
-
 std::string CAxisAngle::Format(int decimals) const {
     std::string text;
     AppendFormat(text, decimals);

@@ -23,13 +23,11 @@ public:
     CAxisAngle Normalized() const;
     // Reads the first four tokens as CVector3::Parse reads three: false when there are fewer.
     bool Parse(std::string_view text);
-    // "x y z angle": the four numbers of a VRML orientation field, each by FormatNumber.
-    std::string Format() const;
+    // "x y z angle": the four numbers of a VRML orientation field, each by FormatNumber with
+    // that many decimals (0 to 17).
+    std::string Format(int decimals = 2) const;
     // The same text appended to out, for callers that reuse one buffer.
-    void AppendFormat(std::string& out) const;
-    // The same with 0 to 17 decimals instead of two.
-    std::string Format(int decimals) const;
-    void AppendFormat(std::string& out, int decimals) const;
+    void AppendFormat(std::string& out, int decimals = 2) const;
 
     double angle = 0.0;
     CVector3 axis;

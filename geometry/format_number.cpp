@@ -165,23 +165,12 @@ char* WriteNumber(char* p, double value) {
     return WriteRounded(p, magnitude, 2);
 }
 
-void AppendNumber(std::string& out, double value) {
-    char text[kMaxNumberText];
-    out.append(text, static_cast<std::size_t>(WriteNumber(text, value) - text));
-}
-
-std::string FormatNumber(double value) {
-    std::string text;
-    AppendNumber(text, value);
-    return text;
-}
-
 void AppendNumber(std::string& out, double value, int decimals) {
+    char text[kMaxNumberText];
     if (decimals == 2) {
-        AppendNumber(out, value);
+        out.append(text, static_cast<std::size_t>(WriteNumber(text, value) - text));
         return;
     }
-    char text[kMaxNumberText];
     char* p = text;
     char* end = WriteSpecial(p, value);
     if (end == nullptr) end = WriteRounded(p, std::fabs(value), decimals);

@@ -7,14 +7,11 @@
 #include <string>
 
 // 10 -> "10", 2.5 -> "2.50", 0.125 -> "0.13", 2.675 -> "2.67", -0.0 -> "-0" (the sign follows
-// the sign bit). Infinities are "inf" and "-inf", not-a-number is "nan".
-std::string FormatNumber(double value);
+// the sign bit). Infinities are "inf" and "-inf", not-a-number is "nan". With 0 to 17 decimals:
+// FormatNumber(2.5, 3) is "2.500", FormatNumber(2.5, 0) "3".
+std::string FormatNumber(double value, int decimals = 2);
 // Same text, appended to out without a temporary string.
-void AppendNumber(std::string& out, double value);
-
-// The same rule with 0 to 17 decimals: FormatNumber(2.5, 3) is "2.500", FormatNumber(2.5, 0) "3".
-std::string FormatNumber(double value, int decimals);
-void AppendNumber(std::string& out, double value, int decimals);
+void AppendNumber(std::string& out, double value, int decimals = 2);
 
 // The longest text one number can take: "-", 309 integer digits of the largest double and a
 // carry, the point and 17 decimals.

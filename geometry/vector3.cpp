@@ -43,20 +43,6 @@ bool CVector3::Parse(std::string_view text) {
     return filled == 3;
 }
 
-std::string CVector3::Format() const {
-    std::string text;
-    AppendFormat(text);
-    return text;
-}
-
-void CVector3::AppendFormat(std::string& out) const {
-    AppendNumber(out, x);
-    out += ' ';
-    AppendNumber(out, y);
-    out += ' ';
-    AppendNumber(out, z);
-}
-
 std::string CVector3::Format(int decimals) const {
     std::string text;
     AppendFormat(text, decimals);

@@ -31,13 +31,10 @@ public:
     // Returns false when there are fewer than three tokens; a token never fails on its contents.
     // Components not reached stay 0.
     bool Parse(std::string_view text);
-    // "x y z", each number written by FormatNumber.
-    std::string Format() const;
+    // "x y z", each number written by FormatNumber with that many decimals (0 to 17).
+    std::string Format(int decimals = 2) const;
     // The same text appended to out, for callers that reuse one buffer.
-    void AppendFormat(std::string& out) const;
-    // The same with 0 to 17 decimals instead of two.
-    std::string Format(int decimals) const;
-    void AppendFormat(std::string& out, int decimals) const;
+    void AppendFormat(std::string& out, int decimals = 2) const;
 
     double x = 0.0;
     double y = 0.0;
