@@ -41,25 +41,16 @@ bool LooksLikeOption(const char* arg) {
     return !(next >= '0' && next <= '9') && next != '.' && next != ' ';
 }
 
-std::string ReadDigits(std::string_view text, int& decimals) {
-    int value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 ||
-        value > 17) {
-        return "--digits: expected a whole number from 0 to 17, got '" + Printable(text) + "'";
-    }
-    decimals = value;
-    return {};
-}
-
-std::string ReadJobs(std::string_view text, std::optional<int>& jobs) {
+// A whole number from low to high, or what is wrong with it.
+std::string ReadWholeNumber(std::string_view name, std::string_view text, int low, int high, int& number) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
-        value > 256) {
-        return "--jobs: expected a whole number from 1 to 256, got '" + Printable(text) + "'";
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+        value > high) {
+        return std::string(name) + ": expected a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ", got '" + Printable(text) + "'";
     }
-    jobs = value;
+    number = value;
     return {};
 }
 
@@ -169,9 +160,11 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         } else if (name == "--center-of-rotation") {
             options.centerOfRotation = true;
         } else if (name == "--digits") {
-            error = ReadDigits(value, options.decimals);
+            error = ReadWholeNumber(name, value, 0, 17, options.decimals);
         } else if (name == "--jobs") {
-            error = ReadJobs(value, options.jobs);
+            int jobs = 0;
+            error = ReadWholeNumber(name, value, 1, 256, jobs);
+            if (error.empty()) options.jobs = jobs;
         } else if (name == "--fov") {
             error = ReadFieldOfView(value, options.fieldOfView);
         } else if (name == "--description") {
