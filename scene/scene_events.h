@@ -1,0 +1,48 @@
+// CSceneEvents: what a scanner of one encoding (VRML97 / X3D classic, X3D XML) reports while it
+// streams through a scene, so that one model builder serves every encoding. Offsets are
+// CByteSource offsets; lines and columns count from 1, columns in bytes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class CSceneEncoding { kVrml97, kX3dClassic, kX3dXml };
+
+struct CSourcePos {
+    std::uint64_t offset = 0;
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+};
+
+// One field of a node as written. For a classic field, value is the text from the first to the
+// last byte of its value (numbers as spelled, a string with its quotes); for an XML attribute it
+// is the text between the quotes, entities not yet decoded, and quote is '\'' or '"'.
+struct CFieldText {
+    std::string_view name;
+    std::string_view value;
+    std::uint64_t valueOffset = 0;
+    CSourcePos at;  // where the field's name starts
+    char quote = 0;
+};
+
+class CSceneEvents {
+public:
+    virtual ~CSceneEvents() = default;
+
+    // A node opens: its type ("Transform", "Viewpoint", a PROTO's name...), its DEF name (empty
+    // when none), where its type name (or DEF) starts, and where a field that is absent is
+    // inserted: just after the opening brace, or after the last attribute of the XML start tag.
+    virtual void BeginNode(std::string_view type, std::string_view def, const CSourcePos& at,
+                           std::uint64_t insertOffset) = 0;
+    // A field of the innermost open node. Fields holding nodes (children [ ... ]) are reported
+    // by name with an empty value, before the nodes they hold.
+    virtual void Field(const CFieldText& field) = 0;
+    // The innermost open node closes.
+    virtual void EndNode(const CSourcePos& at) = 0;
+    // "USE name" where a node could stand.
+    virtual void UseNode(std::string_view name, const CSourcePos& at) = 0;
+    // A PROTO body (classic PROTO ... { body }, XML ProtoBody) opens and closes. Nodes between
+    // are not instances. EXTERNPROTO declarations have no body and are not reported.
+    virtual void BeginProtoBody(std::string_view protoName, const CSourcePos& at) = 0;
+    virtual void EndProtoBody(const CSourcePos& at) = 0;
+};
