@@ -5,22 +5,23 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/clipboard_server.h"
-#include "platform/display_check.h"
+#include "desktop/clipboard_server.h"
+#include "desktop/display_check.h"
+#include "platform/caption_bar.h"
 #include "platform/resource_module.h"
-#include "platform/wayland_frames.h"
 #include "platform/win_app.h"
 
 int main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], kServeClipboardOption) == 0) return ServeClipboard(argc, argv);
-    if (const std::string why = CheckDisplay(argc, argv); !why.empty()) {
+    const DisplayCheck display = CheckDisplay(argc, argv);
+    if (const std::string& why = display.whyNot; !why.empty()) {
         std::fprintf(stderr,
                      "ovix: cannot open a display (%s); in a terminal, ovix-cli \"0 0 10\" \"0 0 0\" \"0 1 0\" "
                      "prints the same line.\n",
                      why.c_str());
         return 1;
     }
-    ChooseWaylandFrames();
+    ChooseCaptions(display.waylandFrames);
 
     QApplication application(argc, argv);
     if (const VersionInfo* version = AfxGetResourceHandle()->version) {

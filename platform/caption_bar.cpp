@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/win_messages.h"
 #include "platform/win_styles.h"
@@ -23,6 +24,13 @@ constexpr int kPadding = 4;
 
 void SetDrawOwnCaptions(bool draw) { g_drawOwnCaptions = draw; }
 bool DrawsOwnCaptions() { return g_drawOwnCaptions; }
+
+void ChooseCaptions(WaylandFrames frames) {
+    if (frames != WaylandFrames::kLeftToClients) return;
+    // Only Qt's Wayland plugin reads this; under X11 it changes nothing.
+    setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 1);
+    SetDrawOwnCaptions(true);
+}
 
 CaptionBar::CaptionBar(QWidget* window, DWORD style, std::function<void(UINT)> sysCommand,
                        std::function<void(const QPoint&)> openMenu)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "desktop/wayland_frames.h"
 #include "platform/win_types.h"
 
 class QToolButton;
@@ -15,6 +16,10 @@ class QToolButton;
 // the compositor draws no frames and Qt has been told to draw none either.
 void SetDrawOwnCaptions(bool draw);
 bool DrawsOwnCaptions();
+// Decides from what the compositor offers, before Qt starts: where frames are left to the
+// clients, Qt's own title bar (which would offer every box on every window) is turned off and
+// the dialogs draw their own caption.
+void ChooseCaptions(WaylandFrames frames);
 
 class CaptionBar : public QWidget {
 public:

@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "platform/dialog_window.h"
-#include "platform/modal_reach.h"
+#include "desktop/modal_reach.h"
 #include "platform/resource_module.h"
 #include "platform/window_functions.h"
 

@@ -25,7 +25,7 @@
 #include "platform/caption_bar.h"
 #include "platform/control_id.h"
 #include "platform/font_substitutes.h"
-#include "platform/maximize_guard.h"
+#include "desktop/maximize_guard.h"
 #include "platform/menu.h"
 #include "platform/win_app.h"
 #include "platform/owner_draw_button.h"

@@ -1,10 +1,23 @@
 // Ovix started where there is no display says so in one line and ends with status 1, not with
 // the toolkit's abort.
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "tests/ui/ovix_process.h"
 
 namespace {
+
+void ExpectTheOneLine(const RunResult& run) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find("cannot open a display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ovix-cli"), std::string::npos) << run.err;
+}
 
 TEST(NoDisplay, SaysSoInOneLineAndPointsToTheCommandLineTool) {
     const std::vector<std::pair<const char*, EnvChanges>> cases = {
@@ -16,14 +29,32 @@ TEST(NoDisplay, SaysSoInOneLineAndPointsToTheCommandLineTool) {
     };
     for (const auto& [name, env] : cases) {
         SCOPED_TRACE(name);
-        const RunResult run = RunToEnd({kOvix}, env, kStepTimeoutMs);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        ASSERT_FALSE(run.err.empty());
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-        EXPECT_NE(run.err.find("cannot open a display"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("ovix-cli"), std::string::npos) << run.err;
+        ExpectTheOneLine(RunToEnd({kOvix}, env, kStepTimeoutMs));
     }
+}
+
+// A compositor's socket that takes the connection and never says a word: the check gives up
+// after its deadline instead of waiting for ever.
+TEST(NoDisplay, ACompositorThatNeverAnswersIsNoDisplay) {
+    char dir[] = "/tmp/ovix-silent-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/silent-0";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Connections wait in the backlog, accepted by nobody.
+    ASSERT_EQ(listen(listener, 8), 0);
+    const std::string runtime = std::string("XDG_RUNTIME_DIR=") + dir;
+    for (const char* platform : {"QT_QPA_PLATFORM", "QT_QPA_PLATFORM=wayland"}) {
+        SCOPED_TRACE(platform);
+        ExpectTheOneLine(RunToEnd({kOvix}, {"DISPLAY", "WAYLAND_DISPLAY=silent-0", runtime, platform}, kStepTimeoutMs));
+    }
+    close(listener);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 // The offscreen platform needs no display: the window tests and scripts run on it.

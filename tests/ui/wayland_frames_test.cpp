@@ -10,7 +10,7 @@
 #include <wayland-server.h>
 
 #include "platform/caption_bar.h"
-#include "platform/wayland_frames.h"
+#include "desktop/wayland_frames.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(WaylandFrames, QtTitleBarGoesOnlyWhereTheCompositorDrawsNoFrames) {
             RegistryOnlyCompositor server(dir, compositor == Compositor::kDrawsFrames);
             ASSERT_NE(server.Socket(), nullptr);
             setenv("WAYLAND_DISPLAY", compositor == Compositor::kNotThere ? "no-such-socket" : server.Socket(), 1);
-            ChooseWaylandFrames();
+            ChooseCaptions(AskWaylandCompositor().frames);
         }
         const bool ownCaptions = compositor == Compositor::kDrawsNoFrames;
         EXPECT_EQ(DrawsOwnCaptions(), ownCaptions);

@@ -1,4 +1,4 @@
-#include "platform/modal_reach.h"
+#include "desktop/modal_reach.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/maximize_guard.h"
+#include "desktop/maximize_guard.h"
 
 #include <QEvent>
 #include <QTimer>

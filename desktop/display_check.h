@@ -4,8 +4,16 @@
 
 #include <string>
 
+#include "desktop/wayland_frames.h"
+
+struct DisplayCheck {
+    std::string whyNot;  // empty when the window can open
+    // What the compositor offers, asked only when Qt will start on Wayland.
+    WaylandFrames waylandFrames = WaylandFrames::kNotAsked;
+};
+
 // Looks at the platform Qt will use (-platform, QT_QPA_PLATFORM, else X11 or Wayland from the
 // environment) and, for X11 and Wayland, tries to reach the server. When only one of the two
 // answers and the user chose neither, QT_QPA_PLATFORM is set to that one so Qt does not try
-// the other. Returns an empty string when the window can open, else why it cannot.
-std::string CheckDisplay(int argc, char* argv[]);
+// the other. On Wayland the one connection that asks also learns who draws the frames.
+DisplayCheck CheckDisplay(int argc, char* argv[]);

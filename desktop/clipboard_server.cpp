@@ -1,4 +1,4 @@
-#include "platform/clipboard_server.h"
+#include "desktop/clipboard_server.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "platform/display_check.h"
+#include "desktop/display_check.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ int ServeClipboard(int argc, char* argv[]) {
             break;
         }
     }
-    if (input.empty() || !CheckDisplay(argc, argv).empty()) return 1;
+    if (input.empty() || !CheckDisplay(argc, argv).whyNot.empty()) return 1;
 
     QGuiApplication application(argc, argv);
     const QString text = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()));

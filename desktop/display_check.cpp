@@ -1,11 +1,8 @@
-#include "platform/display_check.h"
+#include "desktop/display_check.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -21,27 +18,6 @@ bool CanReachX11() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool ok = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
-    return ok;
-}
-
-// The compositor's socket, found the way libwayland-client finds it.
-bool CanReachWayland() {
-    if (!Env("WAYLAND_SOCKET").empty()) return true;  // handed over already connected
-    std::string path = Env("WAYLAND_DISPLAY");
-    if (path.empty()) path = "wayland-0";
-    if (path[0] != '/') {
-        const std::string runtime = Env("XDG_RUNTIME_DIR");
-        if (runtime.empty()) return false;
-        path = runtime + "/" + path;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
     return ok;
 }
 
@@ -80,7 +56,7 @@ std::string Why(bool askedX11, bool askedWayland) {
 
 }  // namespace
 
-std::string CheckDisplay(int argc, char* argv[]) {
+DisplayCheck CheckDisplay(int argc, char* argv[]) {
     const std::string chosen = ChosenPlatform(argc, argv);
     if (!chosen.empty()) {
         // Qt tries the listed platforms in turn; one it can start, or one we cannot probe
@@ -94,27 +70,27 @@ std::string CheckDisplay(int argc, char* argv[]) {
                 if (CanReachX11()) return {};
             } else if (IsWayland(plugin)) {
                 askedWayland = true;
-                if (CanReachWayland()) return {};
+                if (const WaylandAnswer answer = AskWaylandCompositor(); answer.reached) return {{}, answer.frames};
             } else {
                 return {};
             }
         }
         if (!askedX11 && !askedWayland) return {};
-        return Why(askedX11, askedWayland);
+        return {Why(askedX11, askedWayland)};
     }
 
-    const bool x11 = !Env("DISPLAY").empty() && CanReachX11();
-    // Qt goes to Wayland on its own only where the session says so; a compositor we can reach
-    // still serves when the X server does not.
-    const bool wayland = !Env("WAYLAND_DISPLAY").empty() && CanReachWayland();
-    if (x11 && wayland) return {};
-    if (x11) {
+    // Qt goes to Wayland on its own only where the session says so (WAYLAND_DISPLAY), and then
+    // before X11; the compositor is asked only then, so an X11 session never talks to one.
+    if (!Env("WAYLAND_DISPLAY").empty()) {
+        if (const WaylandAnswer answer = AskWaylandCompositor(); answer.reached) {
+            // A compositor we can reach still serves when the X server does not.
+            if (Env("DISPLAY").empty() || !CanReachX11()) setenv("QT_QPA_PLATFORM", "wayland", 1);
+            return {{}, answer.frames};
+        }
+    }
+    if (!Env("DISPLAY").empty() && CanReachX11()) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         return {};
     }
-    if (wayland) {
-        setenv("QT_QPA_PLATFORM", "wayland", 1);
-        return {};
-    }
-    return Why(true, true);
+    return {Why(true, true)};
 }
