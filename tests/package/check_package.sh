@@ -70,6 +70,15 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon has no scalable icon"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+grep -q '<project_license>MIT</project_license>' "$root/usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the AppStream metadata does not name the MIT licence"
+# -- The licence: the machine-readable copyright file grants the MIT (Expat) licence to all files.
+copyright=$root/usr/share/doc/ovix/copyright
+head -1 "$copyright" | grep -q '^Format: .*copyright-format/1.0/' || fail "the copyright file is not machine-readable"
+awk '/^Files: \*$/ { all = 1; next } all && /^License:/ { print; exit }' "$copyright" | grep -qx 'License: Expat' ||
+  fail "the copyright file does not grant the Expat licence to every file"
+grep -qx 'License: Expat' "$copyright" && grep -q 'Permission is hereby granted' "$copyright" ||
+  fail "the copyright file lacks the Expat licence text"
 # The tree check also finds the desktop entry the metadata names.
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 
