@@ -161,6 +161,7 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.centerOfRotation = true;
         } else if (name == "--digits") {
             error = ReadWholeNumber(name, value, 0, 17, options.decimals);
+            options.precise = true;
         } else if (name == "--jobs") {
             int jobs = 0;
             error = ReadWholeNumber(name, value, 1, 256, jobs);
