@@ -51,8 +51,7 @@ void CAnswerWriter::AppendCamera(std::string& out, const CVector3& position, con
 }
 
 bool CAnswerWriter::AppendInverse(std::string& out, const CAxisAngle& orientation) const {
-    // A length that underflows to zero cannot be normalized either.
-    if (orientation.axis.Length() == 0.0) return false;
+    if (!HasAxis(orientation)) return false;
     const CCameraFrame frame = CameraFrame(orientation);
     out += "direction ";
     frame.direction.AppendFormat(out, decimals_);
