@@ -73,7 +73,10 @@ CAxisAngle PreciseOrientation(const CVector3& position, const CVector3& target, 
     CVector3 right = ScaledNormalized(side);
     // The cross product's rounding leaves right off perpendicular to the view by up to
     // 1e-16 / sin(angle between up and view): take that part out, so the frame is orthonormal.
-    right = ScaledNormalized(right.Subtract(view.Scale(right.Dot(view))));
+    // (With the up all but along the view, rounding could in principle leave nothing else.)
+    const CVector3 across = right.Subtract(view.Scale(right.Dot(view)));
+    if (IsZero(across)) return FirstTurn(view);
+    right = ScaledNormalized(across);
     const CVector3 upNow = right.Cross(view);
     const CVector3 back = view.Negate();
 

@@ -175,9 +175,9 @@ TEST(PreciseOrientation, ViewsAlongAndNextToTheAxes) {
     for (const LVec& axis : axes) {
         for (int i = 0; i < 2000; ++i) {
             const CVector3 position = i % 4 == 0 ? CVector3(0, 0, 0) : draw.Point(50);
-            // Exactly along the axis, or 1e-16 to 1e-300 rad off it.
+            // Exactly along the axis, or 1e-1 to 1e-300 rad off it.
             const double distance = draw.Uniform(0.1, 100);
-            const double off = i % 3 == 0 ? 0.0 : std::pow(10.0, -draw.Whole(16, 300));
+            const double off = i % 3 == 0 ? 0.0 : std::pow(10.0, -draw.Whole(1, 300));
             const LVec view = Sub(Mul(axis, distance), Mul(draw.Across(axis), -distance * off));
             Camera c{position, {}, {}};
             c.target = position.Add(ToDouble(view));
