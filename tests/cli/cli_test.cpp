@@ -197,10 +197,9 @@ std::vector<double> NumbersAfter(const std::string& text, const std::string& lab
 
 // Cameras through ovix-cli and their orientations back through --inverse, both with 12 decimals:
 // the camera must look at its target, with its up perpendicular and on the side asked for.
-// The orientation is the calculator's own: its roll aims at an up that the float quarter turn
-// leaves 4.4e-8 rad off perpendicular, and when the roll is nearly a half turn that tilts the
-// view by about 8.7e-8 / sin(roll) (8.5e-6 is the worst of these cameras, most are below 1e-7).
-// A view straight along +z is left out: its 3.14 half turn is 1.6e-3 rad short of pi.
+// Its tolerances were set for the calculator's own solver, whose float quarter turn tilted the
+// view by up to 8.5e-6 here; --digits now takes the precise solver, which the round trip at
+// --digits 15 below holds to 1e-12.
 TEST(CliInverse, RoundTripGivesBackTheCamera) {
     struct Camera {
         double p[3], t[3], u[3];
