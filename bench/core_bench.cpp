@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "calc/calc_core.h"
+#include "calc/precise_orientation.h"
 #include "calc/view_orientation.h"
 #include "geometry/format_number.h"
 #include "geometry/vector3.h"
@@ -27,6 +28,13 @@ void BM_ViewOrientation(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ViewOrientation(position, target, up));
 }
 BENCHMARK(BM_ViewOrientation);
+
+// The same camera through the precise solver, which --digits takes.
+void BM_PreciseOrientation(benchmark::State& state) {
+    const CVector3 position(3.25, -4.5, 10), target(0, 1.5, -2), up(0.1, 1, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(PreciseOrientation(position, target, up));
+}
+BENCHMARK(BM_PreciseOrientation);
 
 void BM_FormatNumber(benchmark::State& state) {
     std::string text;

@@ -1,5 +1,6 @@
 #include "calc/calc_core.h"
 
+#include "calc/precise_orientation.h"
 #include "calc/view_orientation.h"
 #include "calc/viewpoint_writer.h"
 #include "geometry/vector3.h"
@@ -34,7 +35,9 @@ void CCalcCore::ComputeOrientation() {
         m_strOrientation = kNoOrientation;
         return;
     }
-    m_strOrientation = ViewOrientation(position, target, up).Format(m_nDecimals);
+    const CAxisAngle orientation =
+        m_bPrecise ? PreciseOrientation(position, target, up) : ViewOrientation(position, target, up);
+    m_strOrientation = orientation.Format(m_nDecimals);
 }
 
 void CCalcCore::BuildResult() {

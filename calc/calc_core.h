@@ -25,6 +25,9 @@ public:
     std::string m_strUp;
     // Decimals of every rewritten number: the window keeps two, ovix-cli --digits changes them.
     int m_nDecimals = 2;
+    // The precise solver (PreciseOrientation) instead of the calculator's own: ovix-cli sets it
+    // whenever --digits is given; the window never does.
+    bool m_bPrecise = false;
 
 protected:
     // Moves the texts between the members and whatever shows them: into the members when

@@ -11,5 +11,8 @@ struct CCameraFrame {
 };
 
 // VRML's unrotated camera (looking down -z, +y up) turned by orientation, right-hand rule.
-// The axis must not have zero length (its normalization would give NaN).
+// The axis is first scaled by a power of two, so any finite non-zero length works (1e-200 as
+// well as 1e200) and ordinary axes give the same bits as without it. A zero axis gives NaN.
 CCameraFrame CameraFrame(const CAxisAngle& orientation);
+// False when every component of the axis is zero: that orientation has no direction to turn about.
+bool HasAxis(const CAxisAngle& orientation);

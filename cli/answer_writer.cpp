@@ -1,6 +1,7 @@
 #include "cli/answer_writer.h"
 
 #include "calc/camera_frame.h"
+#include "calc/precise_orientation.h"
 #include "calc/view_orientation.h"
 #include "calc/viewpoint_writer.h"
 #include "geometry/format_number.h"
@@ -9,8 +10,9 @@ CAnswerWriter::CAnswerWriter(const CCliOptions& options)
     : x3d_(options.x3d),
       centerOfRotation_(options.centerOfRotation),
       decimals_(options.decimals),
+      solve_(options.precise ? PreciseOrientation : ViewOrientation),
       description_(options.description) {
-    plain_ = !x3d_ && decimals_ == 2 && !options.fieldOfView && !description_;
+    plain_ = !x3d_ && decimals_ == 2 && !options.precise && !options.fieldOfView && !description_;
     if (options.fieldOfView) fieldOfView_ = FormatNumber(*options.fieldOfView, decimals_);
 }
 
@@ -42,15 +44,14 @@ void CAnswerWriter::AppendCamera(std::string& out, const CVector3& position, con
     position_.clear();
     position.AppendFormat(position_, decimals_);
     orientation_.clear();
-    ViewOrientation(position, target, up).AppendFormat(orientation_, decimals_);
+    solve_(position, target, up).AppendFormat(orientation_, decimals_);
     target_.clear();
     if (centerOfRotation_) target.AppendFormat(target_, decimals_);
     AppendViewpoint(out, position_, orientation_, target_);
 }
 
 bool CAnswerWriter::AppendInverse(std::string& out, const CAxisAngle& orientation) const {
-    // A length that underflows to zero cannot be normalized either.
-    if (orientation.axis.Length() == 0.0) return false;
+    if (!HasAxis(orientation)) return false;
     const CCameraFrame frame = CameraFrame(orientation);
     out += "direction ";
     frame.direction.AppendFormat(out, decimals_);

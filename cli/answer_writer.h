@@ -25,10 +25,12 @@ public:
     bool AppendInverse(std::string& out, const CAxisAngle& orientation) const;
 
 private:
-    bool plain_;  // the VRML line with two decimals and no optional field
+    bool plain_;  // the calculator's VRML line: two decimals, no --digits, no optional field
     bool x3d_;
     bool centerOfRotation_;
     int decimals_;
+    // The calculator's solver, or the precise one when --digits was given.
+    CAxisAngle (*solve_)(const CVector3& position, const CVector3& target, const CVector3& up);
     std::optional<std::string> fieldOfView_;  // already written by the number rule
     std::optional<std::string> description_;
     // Reused from camera to camera, so that they keep their storage.

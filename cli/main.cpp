@@ -35,6 +35,7 @@ int WithOutputWritten(COutput& output, int status) {
 int RunSingle(const CCliOptions& options, COutput& output) {
     CCalcCore calc;
     calc.m_nDecimals = options.decimals;
+    calc.m_bPrecise = options.precise;
     calc.m_strPosition = options.inputs[0];
     calc.m_strTarget = options.inputs[1];
     calc.m_strUp = options.inputs[2];

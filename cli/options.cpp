@@ -18,7 +18,8 @@ const char kCliUsage[] =
     "Prints the VRML Viewpoint line for a camera at POSITION looking at TARGET with UP as its\n"
     "up direction; each is one argument of three numbers, e.g. \"0 0 10\" or \"0,0,0\".\n"
     "  --x3d                 print an X3D <Viewpoint/> element instead\n"
-    "  --digits N            write every number with N decimals, 0 to 17 (default 2)\n"
+    "  --digits N            write every number with N decimals, 0 to 17 (default 2), the\n"
+    "                        orientation from the precise solver (for any N)\n"
     "  --fov ANGLE           add fieldOfView, in radians, more than 0 and less than pi\n"
     "  --description TEXT    add description, one line of UTF-8\n"
     "  --center-of-rotation  add centerOfRotation, the target (with --x3d only)\n"
@@ -161,6 +162,7 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.centerOfRotation = true;
         } else if (name == "--digits") {
             error = ReadWholeNumber(name, value, 0, 17, options.decimals);
+            options.precise = true;
         } else if (name == "--jobs") {
             int jobs = 0;
             error = ReadWholeNumber(name, value, 1, 256, jobs);

@@ -13,6 +13,7 @@ struct CCliOptions {
     bool verbose = false;
     bool centerOfRotation = false;
     int decimals = 2;
+    bool precise = false;         // --digits given: the precise solver, whatever N
     std::optional<int> jobs;                 // batch threads; unset: chosen by the input's kind
     std::optional<double> fieldOfView;       // radians, 0 < angle < pi
     std::optional<std::string> description;  // one line of UTF-8

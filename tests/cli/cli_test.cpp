@@ -197,10 +197,9 @@ std::vector<double> NumbersAfter(const std::string& text, const std::string& lab
 
 // Cameras through ovix-cli and their orientations back through --inverse, both with 12 decimals:
 // the camera must look at its target, with its up perpendicular and on the side asked for.
-// The orientation is the calculator's own: its roll aims at an up that the float quarter turn
-// leaves 4.4e-8 rad off perpendicular, and when the roll is nearly a half turn that tilts the
-// view by about 8.7e-8 / sin(roll) (8.5e-6 is the worst of these cameras, most are below 1e-7).
-// A view straight along +z is left out: its 3.14 half turn is 1.6e-3 rad short of pi.
+// Its tolerances were set for the calculator's own solver, whose float quarter turn tilted the
+// view by up to 8.5e-6 here; --digits now takes the precise solver, which the round trip at
+// --digits 15 below holds to 1e-12.
 TEST(CliInverse, RoundTripGivesBackTheCamera) {
     struct Camera {
         double p[3], t[3], u[3];
@@ -272,6 +271,109 @@ TEST(CliInverse, RoundTripGivesBackTheCamera) {
                                            requested[1] - along * wanted[1],
                                            requested[2] - along * wanted[2]};
         EXPECT_GT(dot(u, across), 0.0);
+    }
+    EXPECT_EQ(i, cameras.size());
+}
+
+// --digits, whatever N, takes the precise solver: pi for the half turn, no -0 for a true zero,
+// and coordinates far from 1; the default line stays the calculator's.
+TEST(CliDigits, AnyDigitsTakeThePreciseSolver) {
+    EXPECT_EQ(Cli({"--digits", "12", "0 0 0", "0 0 1", "0 1 0"}).out,
+              "Viewpoint { position 0 0 0 orientation 0 1 0 3.141592653590 }\n");
+    EXPECT_EQ(Cli({"--digits", "2", "0 0 -10", "0 0 0", "0 1 0"}).out,
+              "Viewpoint { position 0 0 -10 orientation 0 1 0 3.14 }\n");
+    EXPECT_EQ(Cli({"0 0 -10", "0 0 0", "0 1 0"}).out,
+              "Viewpoint { position 0 0 -10 orientation -0 1 -0 3.14 }\n");
+    const ProcessResult verbose = Cli({"--digits=12", "--verbose", "1e-300 0 0", "0 0 0", "0 1e-300 0"});
+    EXPECT_EQ(verbose.out, "Viewpoint { position 0 0 0 orientation 0 1 0 1.570796326795 }\n");
+    EXPECT_EQ(verbose.err, "position: 0 0 0\ntarget: 0 0 0\nup: 0 0 0\norientation: 0 1 0 1.570796326795\n");
+    // Every batch line, on one thread or several.
+    const std::string lines = "0 0 -10 0 0 0 0 1 0\n1e300 0 0 -1e300 0 0 0 1 0\n";
+    const ProcessResult one = Cli({"--digits", "2", "--batch"}, lines);
+    EXPECT_EQ(one.out.rfind("Viewpoint { position 0 0 -10 orientation 0 1 0 3.14 }\nViewpoint { position 1", 0), 0u)
+        << one.out;
+    EXPECT_NE(one.out.find(" 0 0 orientation 0 1 0 1.57 }\n"), std::string::npos) << one.out;
+    EXPECT_EQ(Cli({"--digits", "2", "--jobs", "2", "--batch", TempFile("precise.txt", lines)}).out, one.out);
+}
+
+// An axis far from unit length is normalized without overflow or underflow; only a zero one
+// is refused.
+TEST(CliInverse, AxesOfAnyLength) {
+    EXPECT_EQ(Cli({"--digits", "15", "--inverse", "1e-200 0 0 1.5707963267948966"}).out,
+              "direction 0 1 -0 up 0 0 1\n");
+    EXPECT_EQ(Cli({"--digits", "15", "--inverse", "-1e200 0 0 1.5707963267948966"}).out,
+              "direction 0 -1 -0 up 0 0 -1\n");
+    EXPECT_EQ(Cli({"--inverse", "0 3e-320 0 1.5707963267948966"}).out, "direction -1 0 -0 up 0 1 0\n");
+    const ProcessResult zero = Cli({"--inverse", "-0 0 0 1"});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.err, "ovix-cli: orientation: the axis has zero length\n");
+}
+
+// With --digits 15 the round trip through --inverse gives back the camera's direction and its
+// up made perpendicular to it, within 1e-12, also for the views the calculator gets wrong.
+TEST(CliInverse, PreciseRoundTripAtFifteenDigits) {
+    struct Camera {
+        double p[3], t[3], u[3];
+    };
+    std::vector<Camera> cameras = {
+        {{0, 0, -10}, {0, 0, 0}, {0, 1, 0}},   {{0, 0, 0}, {1e-16, 0, 1}, {0, 1, 0}},
+        {{0, 0, 10}, {0, 0, 0}, {0, -1, 0}},   {{5, 3, -4}, {5, -3, 1}, {0, 1, 0}},
+        {{0, 0, 10}, {0, 0, 0}, {1e-9, -1, 0}}, {{1e-300, 0, 0}, {0, 0, 1e-300}, {0, 1e300, 0}},
+        {{1e300, 2e300, 0}, {-1e300, 0, 3e300}, {1, 0, 1}},
+    };
+    std::mt19937_64 random(15);
+    std::uniform_real_distribution<double> coordinate(-100.0, 100.0), direction(-1.0, 1.0);
+    while (cameras.size() < 200) {
+        Camera c{};
+        for (int k = 0; k < 3; ++k) c.p[k] = coordinate(random), c.t[k] = coordinate(random), c.u[k] = direction(random);
+        cameras.push_back(c);
+    }
+    // The expected frame in long double, the up by two passes of Gram-Schmidt.
+    using L = long double;
+    using V = std::array<L, 3>;
+    auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto unit = [&](const V& a) {
+        const L n = std::sqrt(dot(a, a));
+        return V{a[0] / n, a[1] / n, a[2] / n};
+    };
+    auto without = [&](const V& a, const V& d) {
+        const L along = dot(a, d);
+        return unit(V{a[0] - along * d[0], a[1] - along * d[1], a[2] - along * d[2]});
+    };
+    std::string batch;
+    char text[512];
+    for (const Camera& c : cameras) {
+        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                      c.p[0], c.p[1], c.p[2], c.t[0], c.t[1], c.t[2], c.u[0], c.u[1], c.u[2]);
+        batch += text;
+    }
+    const ProcessResult forward = Cli({"--digits", "15", "--batch"}, batch);
+    ASSERT_EQ(forward.status, 0) << forward.err;
+    std::string orientations;
+    std::istringstream viewpoints(forward.out);
+    for (std::string line; std::getline(viewpoints, line);) {
+        const std::vector<double> o = NumbersAfter(line, "orientation ", 4);
+        ASSERT_EQ(o.size(), 4u) << line;
+        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g\n", o[0], o[1], o[2], o[3]);
+        orientations += text;
+    }
+    const ProcessResult inverse = Cli({"--digits", "15", "--inverse", "--batch"}, orientations);
+    ASSERT_EQ(inverse.status, 0) << inverse.err;
+    std::istringstream frames(inverse.out);
+    std::size_t i = 0;
+    for (std::string line; std::getline(frames, line); ++i) {
+        ASSERT_LT(i, cameras.size());
+        const Camera& c = cameras[i];
+        SCOPED_TRACE("camera " + std::to_string(i) + ": " + line);
+        const std::vector<double> d = NumbersAfter(line, "direction ", 3);
+        const std::vector<double> u = NumbersAfter(line, " up ", 3);
+        ASSERT_EQ(d.size() + u.size(), 6u);
+        const V view = unit(V{L(c.t[0]) - c.p[0], L(c.t[1]) - c.p[1], L(c.t[2]) - c.p[2]});
+        const V up = without(without(V{c.u[0], c.u[1], c.u[2]}, view), view);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(d[k], static_cast<double>(view[k]), 1e-12);
+            EXPECT_NEAR(u[k], static_cast<double>(up[k]), 1e-12);
+        }
     }
     EXPECT_EQ(i, cameras.size());
 }

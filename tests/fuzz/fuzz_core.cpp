@@ -14,6 +14,7 @@
 
 #include "calc/calc_core.h"
 #include "calc/camera_frame.h"
+#include "calc/precise_orientation.h"
 #include "calc/viewpoint_writer.h"
 #include "cli/batch_reader.h"
 #include "cli/one_line_text.h"
@@ -141,8 +142,12 @@ void CheckOptions(std::string_view input) {
 void CheckCameraFrame(std::string_view input) {
     CAxisAngle orientation;
     if (!orientation.Parse(input)) return;
-    const double length = orientation.axis.Length();
-    if (!(length > 1e-150 && length < 1e150) || !(std::fabs(orientation.angle) < 1e6)) return;
+    // Any finite axis that is not zero: its normalization is scaled, so no length is too small or large.
+    const CVector3& a = orientation.axis;
+    if (!HasAxis(orientation) || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z) ||
+        !(std::fabs(orientation.angle) < 1e6)) {
+        return;
+    }
     const CCameraFrame frame = CameraFrame(orientation);
     Require(std::fabs(frame.direction.Length() - 1.0) < 1e-9);
     Require(std::fabs(frame.up.Length() - 1.0) < 1e-9);
@@ -197,9 +202,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             boxes[box]->push_back(c);
         }
     }
+    CVector3 camera[3];
+    const bool parsed = camera[0].Parse(calc.m_strPosition) && camera[1].Parse(calc.m_strTarget) &&
+                        camera[2].Parse(calc.m_strUp);
     calc.OnUpdate();
     for (const std::string* text : boxes) CheckRewriteIsStable(*text, decimals);
     Require(CountTokens(calc.m_strOrientation) == 4);
+    // The precise solver gives a unit axis and an angle from 0 to pi for every camera, falling
+    // back where there is no answer, whatever the numbers.
+    if (parsed) {
+        const CAxisAngle precise = PreciseOrientation(camera[0], camera[1], camera[2]);
+        Require(std::fabs(precise.axis.Length() - 1.0) < 1e-12);
+        Require(precise.angle >= 0.0 && precise.angle <= 3.1415926535897933);
+    }
     Require(calc.m_strResult.find('\n') == std::string::npos);
 
     // The batch reader sees the same lines however the input is cut into chunks.
