@@ -10,12 +10,6 @@
 #include "scene/byte_source.h"
 #include "scene/scene_events.h"
 
-struct CScanError {
-    CSourcePos at;          // where the problem was found
-    std::string message;    // e.g. "expected '}' to close the Viewpoint opened at 38:1"
-    bool readFailed = false;  // the source could not be read: message is its Error()
-};
-
 // Longer values (a huge coordinate list, a 2 GiB string) are skipped, reported as not held.
 inline constexpr std::size_t kMaxHeldValue = 1 << 20;
 // Longer names or numbers are an error: no real scene has them.
