@@ -53,6 +53,7 @@ void CSceneModelBuilder::SceneStart(std::uint64_t insertOffset, bool atLineStart
 
 void CSceneModelBuilder::BeginNode(std::string_view type, std::string_view def, const CSourcePos& at,
                                    std::uint64_t insertOffset) {
+    if (!def.empty() && protoDepth_ == 0 && def == model_.watchedDef) model_.watchedDefSeen = true;
     COpen open;
     open.def = def;
     open.firstPlace = model_.places.size();
