@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum class CSceneEncoding { kVrml97, kX3dClassic, kX3dXml };
@@ -55,4 +56,12 @@ public:
     // are not instances. EXTERNPROTO declarations have no body and are not reported.
     virtual void BeginProtoBody(std::string_view protoName, const CSourcePos& at) = 0;
     virtual void EndProtoBody(const CSourcePos& at) = 0;
+};
+
+// Why a scanner stopped.
+struct CScanError {
+    CSourcePos at;            // where the problem was found
+    std::string message;      // e.g. "expected '}' to close the Viewpoint opened at 38:1"
+    bool readFailed = false;  // the source could not be read: message is its Error()
+    bool notAScene = false;   // XML whose root is not X3D: message is kNotASceneMessage, no place
 };
