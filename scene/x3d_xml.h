@@ -14,16 +14,6 @@
 #include "scene/scene_edit.h"
 #include "scene/scene_events.h"
 
-#ifndef OVIX_SCENE_SCAN_ERROR
-#define OVIX_SCENE_SCAN_ERROR
-struct CScanError {
-    CSourcePos at;            // where the problem was found
-    std::string message;      // e.g. "expected '}' to close the Viewpoint opened at 38:1"
-    bool readFailed = false;  // the source could not be read: message is its Error()
-    bool notAScene = false;   // message is kNotASceneMessage: no place to name
-};
-#endif
-
 // One tag (start tag, comment, declaration) longer than this is an error: expat would hold it
 // whole. Coordinate lists that long are better kept in the classic encoding.
 inline constexpr std::size_t kMaxXmlMarkup = std::size_t{4} << 20;
