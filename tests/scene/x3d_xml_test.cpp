@@ -8,6 +8,7 @@
 #include "scene/format.h"
 #include "scene/io_test_util.h"
 #include "scene/rewrite.h"
+#include "scene/scene_model.h"
 #include "scene/x3d_xml.h"
 
 namespace {
@@ -340,6 +341,41 @@ TEST(X3dXmlScanner, EditsReadBackAsIntended)
     EXPECT_EQ(XmlDecodeAttribute(written), std::optional<std::string>(description));
     EXPECT_NE(s.log.find("  orientation='0 1 0 0' at 12:18\n  fieldOfView='0.5' at 12:40\n"), std::string::npos)
         << s.log;
+}
+
+}  // namespace
+
+namespace {
+
+// The XML events build the same model the classic ones do: each place of each Viewpoint, frames
+// around them, the PROTO body's Viewpoint marked, where nodes are added.
+TEST(X3dXmlScanner, BuildsTheSceneModel)
+{
+    const std::string text = ReadWhole(OVIX_SCENE_DATA "/io_hall.x3d");
+    CSceneModel model;
+    CSceneModelBuilder builder(model);
+    CScanError error;
+    auto source = MakeMemoryByteSource(text);
+    ASSERT_TRUE(ScanX3dXml(*source, builder, error)) << error.message;
+    ASSERT_EQ(model.places.size(), 4u);
+    // Door, then Door again through USE Room inside a Transform at x 5, the prototype's, the
+    // OrthoViewpoint.
+    EXPECT_EQ(model.nodes[model.places[0].node].def, "Door");
+    EXPECT_EQ(model.nodes[model.places[1].node].def, "Door");
+    EXPECT_TRUE(model.places[1].viaUse);
+    const auto chain = model.Chain(model.places[1]);
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0]->translation.x, 5.0);
+    EXPECT_EQ(chain[1]->translation.y, 1.5);
+    EXPECT_TRUE(model.places[2].inProto);
+    EXPECT_EQ(model.nodes[model.places[3].node].type, "OrthoViewpoint");
+    EXPECT_TRUE(model.nodes[model.places[3].node].topLevel);
+    const CViewpointNode& door = model.nodes[model.places[0].node];
+    EXPECT_EQ(door.position.value, "0 0 10");
+    EXPECT_EQ(door.position.quote, '\'');
+    EXPECT_EQ(text.substr(door.position.valueOffset, 6), "0 0 10");
+    EXPECT_EQ(text.substr(door.insertOffset, 2), "/>");
+    EXPECT_EQ(text.substr(model.sceneStartOffset - 7, 7), "<Scene>");
 }
 
 }  // namespace
