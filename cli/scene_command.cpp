@@ -4,7 +4,7 @@
 
 #include "cli/printable.h"
 #include "scene/aim.h"
-#include "scene/classic_edits.h"
+#include "scene/viewpoint_edits.h"
 #include "scene/listing.h"
 #include "scene/replace_file.h"
 #include "scene/rewrite.h"
@@ -15,10 +15,6 @@ namespace {
 int Fail(const std::string& file, const std::string& reason, int status) {
     std::fprintf(stderr, "ovix-cli: %s%s\n", file.c_str(), reason.c_str());
     return status;
-}
-
-CSceneEdits EditsFor(const CSceneModel& model, const CViewpointChange& change) {
-    return ClassicEdits(model, change);
 }
 
 int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output) {
@@ -41,7 +37,7 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     const int planned = options.add ? PlanAdd(model, camera, aim, &change, &error)
                                     : PlanAim(model, *options.viewpoint, camera, aim, &change, &error);
     if (planned != 0) return Fail(shown, ": " + error, planned);
-    const CSceneEdits edits = EditsFor(model, change);
+    const CSceneEdits edits = ViewpointEdits(model, change);
 
     if (options.inPlace) {
         // The new file must read back as a scene with the same Viewpoints (one more for --add).

@@ -218,6 +218,10 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
             return 1;
         }
     }
+    if (model.lastTopLevelNode < 0 && !model.sceneStartKnown) {
+        *error = "the scene has no place for a new Viewpoint (its Scene element is empty: <Scene/>)";
+        return 1;
+    }
     const CCalcTexts texts = CalculatorTexts(camera, options.decimals);
     change->node = -1;
     change->def = options.def;

@@ -1,73 +1,15 @@
 #include "scene/listing.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "geometry/format_number.h"
 #include "scene/viewpoint_world.h"
+#include "scene/x3d_xml.h"
 
 namespace {
 
 using CJson = nlohmann::ordered_json;
-
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-std::string DecodeXml(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-            continue;
-        }
-        const std::size_t semicolon = text.find(';', i);
-        if (semicolon == std::string_view::npos) {
-            out += text.substr(i);
-            break;
-        }
-        const std::string_view name = text.substr(i + 1, semicolon - i - 1);
-        const std::pair<std::string_view, char> named[] = {
-            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-        bool done = false;
-        for (const auto& [entity, ch] : named) {
-            if (name == entity) {
-                out += ch;
-                done = true;
-            }
-        }
-        if (!done && name.size() > 1 && name[0] == '#') {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            const std::string_view digits = name.substr(hex ? 2 : 1);
-            unsigned long code = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-            if (error == std::errc() && end == digits.data() + digits.size() && code <= 0x10FFFF && !digits.empty()) {
-                AppendUtf8(out, code);
-                done = true;
-            }
-        }
-        if (!done) {
-            out += text.substr(i, semicolon - i + 1);
-        }
-        i = semicolon;
-    }
-    return out;
-}
 
 // For a terminal: control bytes and bytes that are not UTF-8 escaped as \xNN, the rest as is.
 void AppendShown(std::string& out, std::string_view text) {
@@ -171,7 +113,7 @@ std::string_view DefaultFieldText(std::string_view node, std::string_view field)
 
 std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding) {
     if (!field.present || !field.held) return {};
-    if (encoding == CSceneEncoding::kX3dXml) return DecodeXml(field.value);
+    if (encoding == CSceneEncoding::kX3dXml) return XmlDecodeAttribute(field.value).value_or(field.value);
     std::string_view text = field.value;
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
     std::string out;

@@ -47,6 +47,7 @@ bool CSceneModel::UnderBillboard(const CViewpointPlace& place) const {
 }
 
 void CSceneModelBuilder::SceneStart(std::uint64_t insertOffset, bool atLineStart) {
+    model_.sceneStartKnown = true;
     model_.sceneStartOffset = insertOffset;
     model_.sceneStartAtLineStart = atLineStart;
 }

@@ -68,6 +68,7 @@ struct CSceneModel {
     std::vector<CViewpointNode> nodes;
     std::vector<CViewpointPlace> places;  // in file order
     std::vector<CSceneFrame> frames;
+    bool sceneStartKnown = false;         // false for an empty <Scene/>
     std::uint64_t sceneStartOffset = 0;
     bool sceneStartAtLineStart = true;
     int lastTopLevelNode = -1;            // the last top-level Viewpoint, -1 when none

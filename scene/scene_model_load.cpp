@@ -4,6 +4,7 @@
 
 #include "scene/classic_scanner.h"
 #include "scene/format.h"
+#include "scene/x3d_xml.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ int LoadScene(std::unique_ptr<CByteSource> source, CSceneModel& model, std::stri
     CScanError scanError;
     bool ok = false;
     if (encoding == CSceneEncoding::kX3dXml) {
-        scanError.message = "X3D XML scenes cannot be read yet";
-        scanError.notAScene = true;
+        ok = ScanX3dXml(lines, builder, scanError);
     } else {
         ok = ScanClassic(lines, encoding, builder, scanError);
     }
