@@ -65,7 +65,13 @@ CSceneEdits ClassicEdits(const CSceneModel& model, const CViewpointChange& chang
             inserted += " " + field.name + " " + ValueText(field);
         }
     }
-    if (!inserted.empty()) edits.push_back({node.insertOffset, 0, inserted + " "});
+    if (!inserted.empty()) {
+        // A space before what follows the brace only where nothing separates them: "{}" or
+        // "{position".
+        const bool touching = node.firstFieldOffset == node.insertOffset ||
+                              (node.firstFieldOffset == UINT64_MAX && node.endOffset == node.insertOffset + 1);
+        edits.push_back({node.insertOffset, 0, touching ? inserted + " " : inserted});
+    }
     std::sort(edits.begin(), edits.end(), [](const CSceneEdit& a, const CSceneEdit& b) { return a.offset < b.offset; });
     return edits;
 }

@@ -83,6 +83,7 @@ void CSceneModelBuilder::Field(const CFieldText& field) {
     COpen& open = open_.back();
     if (open.kind == COpen::Kind::kViewpoint) {
         CViewpointNode& node = model_.nodes[static_cast<std::size_t>(open.node)];
+        node.firstFieldOffset = std::min(node.firstFieldOffset, field.at.offset);
         const std::pair<std::string_view, CWrittenField*> known[] = {
             {"position", &node.position},
             {"orientation", &node.orientation},

@@ -49,6 +49,7 @@ struct CViewpointNode {
     CSourcePos at;         // where the node (its DEF) starts
     std::uint64_t insertOffset = 0;  // where an absent field goes
     std::uint64_t endOffset = 0;     // just after the node
+    std::uint64_t firstFieldOffset = UINT64_MAX;  // where its first field's name starts
     bool inProto = false;
     bool topLevel = false;           // not inside any node nor PROTO
     CWrittenField position, orientation, fieldOfView, description, centerOfRotation;

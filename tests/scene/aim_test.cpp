@@ -79,12 +79,18 @@ TEST(Aim, OnlyTheChangedFieldsBytesChange) {
         ASSERT_NE(at, std::string::npos) << from;
         expected.replace(at, from.size(), to);
     };
-    replace("DEF Entrance Viewpoint {\n", "DEF Entrance Viewpoint { fieldOfView 0.90 \n");
+    replace("DEF Entrance Viewpoint {\n", "DEF Entrance Viewpoint { fieldOfView 0.90\n");
     replace("position 0 1.6 10   # eye", "position 0 5 0   # eye");
     replace("orientation 0 1 0 0", "orientation -1 0 0 1.57");
     replace("\"Main \\\"entrance\\\"\"", "\"Up \\\"high\\\" \\\\\"");
     EXPECT_EQ(r.text, expected);
 
+    // A space after the inserted fields only where nothing stood between the brace and the next text.
+    const CCameraTexts front{"0 0 10", "0 0 0", "0 1 0"};
+    EXPECT_EQ(Aim("#VRML V2.0 utf8\nViewpoint {position 1 2 3}", "1", front).text,
+              "#VRML V2.0 utf8\nViewpoint { orientation 1 0 0 0 position 0 0 10}");
+    EXPECT_EQ(Aim("#VRML V2.0 utf8\nViewpoint { }", "1", front).text,
+              "#VRML V2.0 utf8\nViewpoint { position 0 0 10 orientation 1 0 0 0 }");
     const CRewrite crlf = Aim(ReadFixture("absent_crlf.wrl"), "1", {"0 0 10", "0 0 0", "0 1 0"});
     EXPECT_EQ(crlf.text, "#VRML V2.0 utf8\r\n# CRLF line ends, a Viewpoint with no fields\r\n"
                          "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\r\nGroup { children [] }\r\n");
