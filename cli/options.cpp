@@ -24,7 +24,7 @@ const char kCliUsage[] =
     "  --digits N            write every number with N decimals, 0 to 17 (default 2)\n"
     "  --fov ANGLE           add fieldOfView, in radians, more than 0 and less than pi\n"
     "  --description TEXT    add description, one line of UTF-8\n"
-    "  --center-of-rotation  add centerOfRotation, the target (with --x3d only)\n"
+    "  --center-of-rotation  add centerOfRotation, the target (with --x3d, or an X3D scene)\n"
     "  --verbose             also write the rewritten inputs and the orientation to standard error\n"
     "  --batch               read lines of nine numbers (position, target, up) from FILE or\n"
     "                        standard input; the options apply to every line\n"
