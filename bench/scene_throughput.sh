@@ -4,7 +4,8 @@
 # file, side by side in this run; and the peak memory of each. Rates count scene bytes per second
 # of the process's CPU time (user + system: one thread, so one core), with the wall-clock rate
 # beside it, since other work on the machine stretches the wall clock and not the CPU time.
-# Targets: 200 MB/s for listing and for rewriting, 20 times the converter's rate.
+# Targets: 200 MB/s for listing and for rewriting, 20 times the converter's rate, and at most
+# 16 MiB of memory for a 1 GB scene.
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,6 +45,17 @@ list=$(for i in $(seq $rounds); do measure "$build/ovix_scene_bench" list "$scen
 row "list (scan + model), median of $rounds" $list 200
 rewrite=$(for i in $(seq $rounds); do measure "$build/ovix_scene_bench" rewrite "$scene" "$out/rewritten.wrl"; done | median $rounds)
 row "rewrite (scan + copy), median of $rounds" $rewrite 200
+# Memory stays flat whatever the size: the same scene ten times over (1 GB), listed and rewritten.
+big="$data/scene-1gb.wrl"
+if [ ! -s "$big" ]; then
+  { cat "$scene"; for i in 2 3 4 5 6 7 8 9 10; do tail -n +2 "$scene"; done; } > "$big"
+fi
+big_bytes=$(stat -L -c %s "$big")
+read -r _ _ big_list_peak <<< "$(measure "$build/ovix_scene_bench" list "$big" /dev/null)"
+read -r _ _ big_rewrite_peak <<< "$(measure "$build/ovix_scene_bench" rewrite "$big" /dev/null)"
+echo "  $big_bytes bytes: peak $big_list_peak KiB listing, $big_rewrite_peak KiB rewriting (target 16384 KiB)"
+[ "$big_list_peak" -gt 16384 ] && failed="$failed memory-list"
+[ "$big_rewrite_peak" -gt 16384 ] && failed="$failed memory-rewrite"
 if "$build/ovix-cli" --help 2>/dev/null | grep -q -- '--scene'; then
   cli=$(for i in 1 2 3; do measure "$build/ovix-cli" --scene "$scene"; done | median 3)
   row "ovix-cli --scene, median of 3" $cli
