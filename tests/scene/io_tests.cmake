@@ -3,7 +3,8 @@ add_executable(scene_io_tests
   ${CMAKE_CURRENT_LIST_DIR}/io_source_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io_rewrite_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io_replace_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/x3d_xml_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/x3d_xml_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/io_hostile_test.cpp)
 target_link_libraries(scene_io_tests PRIVATE ovix_scene GTest::gtest_main)
 target_include_directories(scene_io_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_compile_definitions(scene_io_tests PRIVATE
