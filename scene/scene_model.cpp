@@ -47,12 +47,14 @@ bool CSceneModel::UnderBillboard(const CViewpointPlace& place) const {
 }
 
 void CSceneModelBuilder::SceneStart(std::uint64_t insertOffset, bool atLineStart) {
+    model_.sceneStartKnown = true;
     model_.sceneStartOffset = insertOffset;
     model_.sceneStartAtLineStart = atLineStart;
 }
 
 void CSceneModelBuilder::BeginNode(std::string_view type, std::string_view def, const CSourcePos& at,
                                    std::uint64_t insertOffset) {
+    if (!def.empty() && protoDepth_ == 0 && def == model_.watchedDef) model_.watchedDefSeen = true;
     COpen open;
     open.def = def;
     open.firstPlace = model_.places.size();

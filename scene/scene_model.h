@@ -68,9 +68,15 @@ struct CSceneModel {
     std::vector<CViewpointNode> nodes;
     std::vector<CViewpointPlace> places;  // in file order
     std::vector<CSceneFrame> frames;
+    bool sceneStartKnown = false;         // false for an empty <Scene/>
     std::uint64_t sceneStartOffset = 0;
     bool sceneStartAtLineStart = true;
     int lastTopLevelNode = -1;            // the last top-level Viewpoint, -1 when none
+    std::string lineEnding = "\n";        // the file's first, for what is inserted
+    // Set before the scan: is this DEF name given to any node (outside PROTO bodies)? Only this
+    // one name is watched, so memory does not grow with the names of a big scene.
+    std::string watchedDef;
+    bool watchedDefSeen = false;
 
     // The frame chain of a place, outermost first.
     std::vector<const CSceneFrame*> Chain(const CViewpointPlace& place) const;
