@@ -10,3 +10,9 @@ target_include_directories(scene_io_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_compile_definitions(scene_io_tests PRIVATE
   OVIX_SCENE_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 gtest_discover_tests(scene_io_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+# ovix-cli --in-place through its failures, as a user meets them.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME scene_in_place
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_in_place_test.py
+          $<TARGET_FILE:ovix-cli> ${CMAKE_CURRENT_LIST_DIR}/data)
