@@ -1,13 +1,16 @@
 #include "scene/replace_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "scene/rewrite.h"
@@ -45,6 +48,46 @@ bool ResolvePath(const std::string& path, std::string* real, std::string* error)
     return true;
 }
 
+// The temporary file of the replace under way, for the signal handler; one replace at a time.
+std::mutex g_replacing;
+char g_tempPath[PATH_MAX + 1];
+volatile std::sig_atomic_t g_haveTemp = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RemoveTempAndDie(int sig)
+{
+    if (g_haveTemp)
+        ::unlink(g_tempPath);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// While it lives, an interrupt or termination removes the temporary file before the process
+// ends as it would have. Signals the program handles or ignores itself are left to it.
+class CSignalCleanup {
+public:
+    CSignalCleanup()
+    {
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+            struct sigaction now {}, old {};
+            now.sa_handler = RemoveTempAndDie;
+            sigemptyset(&now.sa_mask);
+            m_installed[i] = ::sigaction(kCleanupSignals[i], nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+                             ::sigaction(kCleanupSignals[i], &now, nullptr) == 0;
+        }
+    }
+    ~CSignalCleanup()
+    {
+        g_haveTemp = 0;
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i)
+            if (m_installed[i])
+                std::signal(kCleanupSignals[i], SIG_DFL);
+    }
+
+private:
+    bool m_installed[std::size(kCleanupSignals)] = {};
+};
+
 // Removes the temporary file unless it was renamed; closes it.
 class CTempFile {
 public:
@@ -52,8 +95,22 @@ public:
     {
         if (fd >= 0)
             ::close(fd);
+        g_haveTemp = 0;
         if (!path.empty())
             ::unlink(path.c_str());
+    }
+    void Set(const char* made)
+    {
+        path = made;
+        if (path.size() <= PATH_MAX) {
+            std::memcpy(g_tempPath, path.c_str(), path.size() + 1);
+            g_haveTemp = 1;
+        }
+    }
+    void Renamed()
+    {
+        g_haveTemp = 0;
+        path.clear();
     }
     int fd = -1;
     std::string path;
@@ -103,19 +160,30 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
         return 1;
     }
 
+    std::lock_guard<std::mutex> one(g_replacing);
+    CSignalCleanup cleanup;
     const std::size_t slash = real.rfind('/');
     const std::string folder = real.substr(0, slash == 0 ? 1 : slash);
     const std::string name = real.substr(slash + 1);
-    CTempFile temp;
+    CTempFile temp;  // after cleanup: removed before the handlers go
     std::string pattern = folder + (folder == "/" ? "" : "/") + "." + name + ".ovix-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
+    // No signal between the file's creation and the handler knowing its name.
+    sigset_t cleanupSignals, old;
+    sigemptyset(&cleanupSignals);
+    for (int sig : kCleanupSignals)
+        sigaddset(&cleanupSignals, sig);
+    ::pthread_sigmask(SIG_BLOCK, &cleanupSignals, &old);
     temp.fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    const int made = errno;
+    if (temp.fd >= 0)
+        temp.Set(buf.data());
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (temp.fd < 0) {
-        *error = Reason("cannot create a file in " + folder, errno);
+        *error = Reason("cannot create a file in " + folder, made);
         return 2;
     }
-    temp.path = buf.data();
     // The new file takes the old one's place, so it takes its permissions too. Owner and group
     // only change for root; a group the user belongs to may still be kept.
     if (::fchown(temp.fd, st.st_uid, st.st_gid) != 0)
@@ -163,7 +231,7 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
         *error = Reason("cannot replace the file", errno);
         return 2;
     }
-    temp.path.clear();
+    temp.Renamed();
     if (!SyncFolder(folder)) {
         *error = Reason("the file was replaced, but its folder could not be synced", errno);
         return 2;

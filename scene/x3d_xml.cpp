@@ -167,7 +167,14 @@ private:
     {
         auto* s = static_cast<CXmlScanner*>(self);
         std::uint64_t start;
-        s->Event(&start);
+        std::string_view bytes = s->Event(&start);
+        // Expat's place is inside the declaration: name where it starts, if the buffer shows it.
+        if (s->m_buf && start >= s->m_bufStart) {
+            std::string_view seen(s->m_buf, static_cast<std::size_t>(start - s->m_bufStart + bytes.size()));
+            std::size_t decl = seen.rfind("<!ENTITY");
+            if (decl != std::string_view::npos && s->m_bufStart + decl >= s->m_cursor)
+                start = s->m_bufStart + decl;
+        }
         s->Fail(s->PosInEvent(start), std::string("XML entity declarations are not supported (<!ENTITY ") + name +
                                           "): their expansion is refused rather than bounded");
     }
@@ -303,6 +310,7 @@ private:
             }
         }
         m_open.push_back(std::move(open));
+        PosInEvent(tagEnd);
     }
 
     void Report(const CAttr& a, std::string_view name)

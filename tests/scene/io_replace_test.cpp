@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -166,6 +169,43 @@ TEST(SceneReplace, FileChangedMeanwhileIsLeftAsTheOtherWriterMadeIt)
         EXPECT_EQ(ReplaceFileSafely(tmp / "hall.wrl", Writes(kNew), AcceptAll, &error, &stamp), 1);
         EXPECT_EQ(ReadWhole(tmp / "hall.wrl"), same);
         EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"hall.wrl"});
+    }
+}
+
+TEST(SceneReplace, InterruptedReplaceLeavesNoTemporaryFile)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        CTempFolder tmp;
+        const std::string path = tmp / "hall.wrl";
+        WriteWhole(path, kOld);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Half the new file written, then the user presses Ctrl-C (or the system stops us).
+            std::string error;
+            ReplaceFileSafely(path, [&](CByteSink& sink, std::string*) {
+                sink.Write("#VRML V2.0 utf8\n");
+                sink.Finish();
+                (void)!::write(ready[1], "x", 1);
+                for (;;)
+                    ::pause();
+                return true;
+            }, AcceptAll, &error);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the temporary file exists now
+        ::close(ready[0]);
+        EXPECT_EQ(Names(tmp.Path()).size(), 2u);
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "ends as the signal would end it";
+        EXPECT_EQ(ReadWhole(path), kOld);
+        EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"hall.wrl"}) << "signal " << sig;
     }
 }
 

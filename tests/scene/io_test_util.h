@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,3 +100,46 @@ inline std::string DrainError(CByteSource& source)
     }
     return source.Error();
 }
+
+// A scene made on the fly: prefix, then unit repeated count times, then suffix; never held whole.
+class CGeneratedSource : public CByteSource {
+public:
+    CGeneratedSource(std::string prefix, std::string unit, std::uint64_t count, std::string suffix)
+        : m_prefix(std::move(prefix)), m_suffix(std::move(suffix)), m_count(count)
+    {
+        while (m_block.size() < 65536)
+            m_block += unit;
+        m_unit = unit.size();
+    }
+    bool Next(std::string_view& chunk) override
+    {
+        if (m_stage == 0) {
+            m_stage = 1;
+            chunk = m_prefix;
+            return true;
+        }
+        if (m_stage == 1 && m_count > 0) {
+            std::uint64_t units = std::min<std::uint64_t>(m_count, m_block.size() / m_unit);
+            m_count -= units;
+            chunk = std::string_view(m_block).substr(0, units * m_unit);
+            ++m_chunks;
+            return true;
+        }
+        if (m_stage == 1) {
+            m_stage = 2;
+            chunk = m_suffix;
+            return true;
+        }
+        return false;
+    }
+    const std::string& Error() const override { return m_error; }
+    bool IsGzip() const override { return false; }
+    std::uint64_t Chunks() const { return m_chunks; }
+
+private:
+    std::string m_prefix, m_suffix, m_block, m_error;
+    std::size_t m_unit = 1;
+    std::uint64_t m_count;
+    int m_stage = 0;
+    std::uint64_t m_chunks = 0;
+};

@@ -176,49 +176,6 @@ TEST(X3dXmlScanner, CrlfLinesAndByteOrderMark)
     EXPECT_NE(s.log.find("begin Viewpoint at 3:1"), std::string::npos) << s.log;
 }
 
-// A scene made on the fly: prefix, then unit repeated count times, then suffix; never held whole.
-class CGeneratedSource : public CByteSource {
-public:
-    CGeneratedSource(std::string prefix, std::string unit, std::uint64_t count, std::string suffix)
-        : m_prefix(std::move(prefix)), m_suffix(std::move(suffix)), m_count(count)
-    {
-        while (m_block.size() < 65536)
-            m_block += unit;
-        m_unit = unit.size();
-    }
-    bool Next(std::string_view& chunk) override
-    {
-        if (m_stage == 0) {
-            m_stage = 1;
-            chunk = m_prefix;
-            return true;
-        }
-        if (m_stage == 1 && m_count > 0) {
-            std::uint64_t units = std::min<std::uint64_t>(m_count, m_block.size() / m_unit);
-            m_count -= units;
-            chunk = std::string_view(m_block).substr(0, units * m_unit);
-            ++m_chunks;
-            return true;
-        }
-        if (m_stage == 1) {
-            m_stage = 2;
-            chunk = m_suffix;
-            return true;
-        }
-        return false;
-    }
-    const std::string& Error() const override { return m_error; }
-    bool IsGzip() const override { return false; }
-    std::uint64_t Chunks() const { return m_chunks; }
-
-private:
-    std::string m_prefix, m_suffix, m_block, m_error;
-    std::size_t m_unit = 1;
-    std::uint64_t m_count;
-    int m_stage = 0;
-    std::uint64_t m_chunks = 0;
-};
-
 class CIgnore : public CSceneEvents {
 public:
     void SceneStart(std::uint64_t, bool) override {}
@@ -248,9 +205,9 @@ TEST(X3dXmlScanner, HostileInputEndsWithOneMessageSoon)
         {"billion laughs",
          "<?xml version='1.0'?>\n<!DOCTYPE X3D [\n <!ENTITY a \"aaaaaaaaaa\">\n <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n]>\n"
          "<X3D><Scene><Viewpoint description='&b;'/></Scene></X3D>",
-         "3:13: XML entity declarations are not supported (<!ENTITY a): their expansion is refused rather than bounded"},
+         "3:2: XML entity declarations are not supported (<!ENTITY a): their expansion is refused rather than bounded"},
         {"external entity", "<!DOCTYPE X3D [ <!ENTITY e SYSTEM \"file:///etc/passwd\"> ]><X3D><Scene>&e;</Scene></X3D>",
-         "1:55: XML entity declarations are not supported (<!ENTITY e): their expansion is refused rather than bounded"},
+         "1:17: XML entity declarations are not supported (<!ENTITY e): their expansion is refused rather than bounded"},
         {"undefined entity", head + "<Viewpoint description='&e;'/>" + tail, "1:13: XML: undefined entity"},
     };
     for (const Case& c : cases) {
