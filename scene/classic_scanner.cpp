@@ -16,12 +16,12 @@ struct CClassTable {
     unsigned char c[256];
     constexpr CClassTable() : c() {
         for (int i = 0; i < 32; ++i) c[i] = kControl;
-        c[' '] = c['\t'] = c['\r'] = kSpace;
-        c['\n'] = kNewline;
-        c[','] = kComma;
-        c['#'] = kHash;
-        c['"'] = kQuote;
-        c['{'] = c['}'] = c['['] = c[']'] = kPunct;
+        for (const int space : {' ', '\t', '\r'}) c[space] = kSpace;
+        c[int{'\n'}] = kNewline;
+        c[int{','}] = kComma;
+        c[int{'#'}] = kHash;
+        c[int{'"'}] = kQuote;
+        for (const int punct : {'{', '}', '[', ']'}) c[punct] = kPunct;
         c[127] = kControl;
     }
 };
