@@ -18,6 +18,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/printable.h"
+#include "cli/scene_command.h"
 
 namespace {
 
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
         return WithOutputWritten(output, 0);
     case CCliOptions::Mode::kBatch:
         return RunBatch(options, output);
+    case CCliOptions::Mode::kScene:
+        return RunScene(options, output);
     case CCliOptions::Mode::kSingle:
         break;
     }

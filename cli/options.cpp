@@ -13,6 +13,9 @@ const char kCliUsage[] =
     "       ovix-cli [OPTION]... --batch [FILE]\n"
     "       ovix-cli [--digits N] --inverse ORIENTATION\n"
     "       ovix-cli [--digits N] --inverse --batch [FILE]\n"
+    "       ovix-cli --scene FILE [--json] [--digits N]\n"
+    "       ovix-cli --scene FILE --viewpoint SEL [OPTION]... [--in-place] POSITION TARGET UP\n"
+    "       ovix-cli --scene FILE --add [--def NAME] [OPTION]... [--in-place] POSITION TARGET UP\n"
     "       ovix-cli --help | --version\n"
     "\n"
     "Prints the VRML Viewpoint line for a camera at POSITION looking at TARGET with UP as its\n"
@@ -22,7 +25,7 @@ const char kCliUsage[] =
     "                        orientation from the precise solver (for any N)\n"
     "  --fov ANGLE           add fieldOfView, in radians, more than 0 and less than pi\n"
     "  --description TEXT    add description, one line of UTF-8\n"
-    "  --center-of-rotation  add centerOfRotation, the target (with --x3d only)\n"
+    "  --center-of-rotation  add centerOfRotation, the target (with --x3d, or an X3D scene)\n"
     "  --verbose             also write the rewritten inputs and the orientation to standard error\n"
     "  --batch               read lines of nine numbers (position, target, up) from FILE or\n"
     "                        standard input; the options apply to every line\n"
@@ -31,6 +34,19 @@ const char kCliUsage[] =
     "  --inverse             read an orientation (axis and angle, four numbers) and print\n"
     "                        \"direction X Y Z up X Y Z\": where that camera looks and its up;\n"
     "                        with --batch, lines of four numbers\n"
+    "  --scene FILE          list the Viewpoints of a VRML97 or X3D scene (classic or XML,\n"
+    "                        gzipped or not): number, DEF name, line, description, fields,\n"
+    "                        and where each looks in the world\n"
+    "  --json                list one JSON object per Viewpoint and line\n"
+    "  --viewpoint SEL       set the Viewpoint SEL (its number in the listing, or its DEF\n"
+    "                        name) to stand at POSITION and look at TARGET with UP, all in\n"
+    "                        world coordinates; writes the whole scene to standard output\n"
+    "  --add                 add a new top-level Viewpoint for the camera instead\n"
+    "  --def NAME            the added Viewpoint's DEF name\n"
+    "  --in-place            replace FILE instead of writing to standard output; FILE is\n"
+    "                        untouched unless the new one is complete and reads back\n"
+    "With --scene, --fov, --description and --center-of-rotation (X3D scenes only) set those\n"
+    "fields too.\n"
     "Exit status: 0 on success, 1 when an input was wrong, 2 on a usage or write error.\n";
 
 namespace {
@@ -74,7 +90,50 @@ std::string ReadDescription(std::string_view text, std::optional<std::string>& d
     return {};
 }
 
+std::string CheckSceneCombination(const CCliOptions& options, bool batch) {
+    const std::size_t count = options.inputs.size();
+    const std::string got = std::to_string(count) + (count == 1 ? " argument" : " arguments");
+    if (!options.scene) {
+        const std::pair<bool, const char*> sceneOnly[] = {
+            {options.viewpoint.has_value(), "--viewpoint"}, {options.add, "--add"},
+            {options.def.has_value(), "--def"}, {options.inPlace, "--in-place"}, {options.json, "--json"}};
+        for (const auto& [given, name] : sceneOnly) {
+            if (given) return std::string(name) + " goes with --scene FILE";
+        }
+        return {};
+    }
+    const std::pair<bool, const char*> others[] = {
+        {batch, "--batch"}, {options.inverse, "--inverse"}, {options.x3d, "--x3d"},
+        {options.verbose, "--verbose"}, {options.jobs.has_value(), "--jobs"}};
+    for (const auto& [given, name] : others) {
+        if (given) {
+            return std::string(name) + " does not go with --scene" +
+                   (std::string_view(name) == "--x3d" ? " (the scene's own encoding is kept)" : "");
+        }
+    }
+    if (options.viewpoint && options.add) return "--viewpoint and --add do not go together";
+    if (options.def && !options.add) return "--def goes with --add";
+    if (!options.viewpoint && !options.add) {
+        const std::pair<bool, const char*> rewriting[] = {
+            {options.inPlace, "--in-place"}, {options.fieldOfView.has_value(), "--fov"},
+            {options.description.has_value(), "--description"},
+            {options.centerOfRotation, "--center-of-rotation"}};
+        for (const auto& [given, name] : rewriting) {
+            if (given) return std::string(name) + " goes with --viewpoint or --add";
+        }
+        if (count != 0) return "listing a scene takes no POSITION TARGET UP, got " + got;
+        return {};
+    }
+    if (options.json) return "--json goes with listing a scene, not with --viewpoint or --add";
+    if (options.add && options.centerOfRotation) return "--center-of-rotation goes with --viewpoint";
+    if (count != 3) return "expected POSITION, TARGET and UP, got " + got;
+    return {};
+}
+
 std::string CheckCombination(const CCliOptions& options, bool batch) {
+    if (const std::string scene = CheckSceneCombination(options, batch); !scene.empty() || options.scene) {
+        return scene;
+    }
     if (options.inverse) {
         const std::pair<bool, const char*> others[] = {
             {options.x3d, "--x3d"}, {options.verbose, "--verbose"},
@@ -127,8 +186,9 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             attached = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool takesValue =
-            name == "--digits" || name == "--fov" || name == "--description" || name == "--jobs";
+        const bool takesValue = name == "--digits" || name == "--fov" || name == "--description" ||
+                                name == "--jobs" || name == "--scene" || name == "--viewpoint" ||
+                                name == "--def";
         if (attached && !takesValue) return "option '" + Printable(name) + "' takes no value";
         std::string_view value;
         if (takesValue) {
@@ -163,6 +223,20 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         } else if (name == "--digits") {
             error = ReadWholeNumber(name, value, 0, 17, options.decimals);
             options.precise = true;
+        } else if (name == "--scene") {
+            if (value.empty()) return "--scene needs a FILE";
+            options.scene = std::string(value);
+        } else if (name == "--viewpoint") {
+            if (value.empty()) return "--viewpoint needs a number or DEF name";
+            options.viewpoint = std::string(value);
+        } else if (name == "--def") {
+            options.def = std::string(value);
+        } else if (name == "--add") {
+            options.add = true;
+        } else if (name == "--in-place") {
+            options.inPlace = true;
+        } else if (name == "--json") {
+            options.json = true;
         } else if (name == "--jobs") {
             int jobs = 0;
             error = ReadWholeNumber(name, value, 1, 256, jobs);
@@ -177,5 +251,6 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         if (!error.empty()) return error;
     }
     if (batch) options.mode = CCliOptions::Mode::kBatch;
+    if (options.scene) options.mode = CCliOptions::Mode::kScene;
     return CheckCombination(options, batch);
 }

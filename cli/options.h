@@ -6,7 +6,7 @@
 #include <vector>
 
 struct CCliOptions {
-    enum class Mode { kSingle, kBatch, kHelp, kVersion };
+    enum class Mode { kSingle, kBatch, kScene, kHelp, kVersion };
     Mode mode = Mode::kSingle;
     bool inverse = false;         // orientations in, direction and up out
     bool x3d = false;
@@ -18,6 +18,13 @@ struct CCliOptions {
     std::optional<double> fieldOfView;       // radians, 0 < angle < pi
     std::optional<std::string> description;  // one line of UTF-8
     std::vector<std::string> inputs;  // POSITION TARGET UP, ORIENTATION, or the batch FILE
+    // --scene FILE: list its Viewpoints, or with --viewpoint SEL / --add rewrite it.
+    std::optional<std::string> scene;
+    std::optional<std::string> viewpoint;
+    bool add = false;
+    std::optional<std::string> def;
+    bool inPlace = false;
+    bool json = false;
 };
 
 // Returns an empty text on success, else what is wrong with the command line. Only collects and

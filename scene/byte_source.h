@@ -1,6 +1,7 @@
 // CByteSource: the bytes of a scene file as the scanners read them, in chunks, gunzipped when the
 // file starts with the gzip magic. Offsets elsewhere in scene/ count bytes of this stream, so an
 // edit means the same place whether the file on disk is compressed or not.
+// CByteSink: where a rewritten scene goes (a file, standard output, a string, a gzip stream).
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,39 @@ public:
     virtual bool IsGzip() const = 0;
 };
 
-// Opens path for reading; on failure returns null and sets *error (the reason only).
+class CByteSink {
+public:
+    virtual ~CByteSink() = default;
+
+    // False once writing failed (see Error()); later writes are ignored.
+    virtual bool Write(std::string_view bytes) = 0;
+    // Writes out what is buffered (and a compressed stream's end); false on an error.
+    virtual bool Finish() = 0;
+    // Empty unless writing failed: the reason, ready to follow "ovix-cli: FILE: ".
+    virtual const std::string& Error() const = 0;
+};
+
+// What a gzip file may expand to before it is refused as a gzip bomb: beyond the first
+// freeBytes, no more than maxRatio output bytes per compressed byte read so far, and never
+// more than maxBytes in all. Scene text compresses some 5 to 30 times; deflate's limit is 1032.
+struct CGunzipLimits {
+    std::uint64_t freeBytes = std::uint64_t{64} << 20;
+    std::uint64_t maxRatio = 200;
+    std::uint64_t maxBytes = std::uint64_t{64} << 30;
+};
+
+// Opens path (a regular file, or a symbolic link to one) for reading; on failure returns null
+// and sets *error (the reason only). The file's content is gunzipped when it starts with the
+// gzip magic, whatever its name. Reading fails when the file changes size or time meanwhile.
 std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, std::string* error);
+std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunzipLimits& limits,
+                                            std::string* error);
+
+// The given bytes, in chunks of at most chunkSize (tests, and text already in memory). Not
+// gunzipped: wrap with MakeGunzipSource (scene/gzip.h) for that.
+std::unique_ptr<CByteSource> MakeMemoryByteSource(std::string bytes, std::size_t chunkSize = 65536);
+
+// Writes through a 256 KiB buffer to fd, which stays open and is not synced.
+std::unique_ptr<CByteSink> MakeFdSink(int fd);
+// Appends to *out.
+std::unique_ptr<CByteSink> MakeStringSink(std::string* out);

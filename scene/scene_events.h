@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum class CSceneEncoding { kVrml97, kX3dClassic, kX3dXml };
@@ -23,11 +24,20 @@ struct CFieldText {
     std::uint64_t valueOffset = 0;
     CSourcePos at;  // where the field's name starts
     char quote = 0;
+    // False when the value was too long to hold (a huge MF field, a 2 GiB string): value is
+    // then empty and only where it starts is known.
+    bool valueHeld = true;
 };
 
 class CSceneEvents {
 public:
     virtual ~CSceneEvents() = default;
+
+    // Where a node added at the start of the scene goes: after the header and the PROFILE,
+    // COMPONENT, UNIT and META statements (classic), just after the Scene start tag (XML).
+    // atLineStart: the offset follows a line end, so the added node is followed by one; else it
+    // is preceded by one. Reported once, before the first node.
+    virtual void SceneStart(std::uint64_t insertOffset, bool atLineStart) = 0;
 
     // A node opens: its type ("Transform", "Viewpoint", a PROTO's name...), its DEF name (empty
     // when none), where its type name (or DEF) starts, and where a field that is absent is
@@ -37,12 +47,21 @@ public:
     // A field of the innermost open node. Fields holding nodes (children [ ... ]) are reported
     // by name with an empty value, before the nodes they hold.
     virtual void Field(const CFieldText& field) = 0;
-    // The innermost open node closes.
-    virtual void EndNode(const CSourcePos& at) = 0;
+    // The innermost open node closes; at is where its closing '}' (or end tag, or the '/>' of an
+    // empty element) starts, endOffset just after it.
+    virtual void EndNode(const CSourcePos& at, std::uint64_t endOffset) = 0;
     // "USE name" where a node could stand.
     virtual void UseNode(std::string_view name, const CSourcePos& at) = 0;
     // A PROTO body (classic PROTO ... { body }, XML ProtoBody) opens and closes. Nodes between
     // are not instances. EXTERNPROTO declarations have no body and are not reported.
     virtual void BeginProtoBody(std::string_view protoName, const CSourcePos& at) = 0;
     virtual void EndProtoBody(const CSourcePos& at) = 0;
+};
+
+// Why a scanner stopped.
+struct CScanError {
+    CSourcePos at;            // where the problem was found
+    std::string message;      // e.g. "expected '}' to close the Viewpoint opened at 38:1"
+    bool readFailed = false;  // the source could not be read: message is its Error()
+    bool notAScene = false;   // XML whose root is not X3D: message is kNotASceneMessage, no place
 };

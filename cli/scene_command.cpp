@@ -1,0 +1,105 @@
+#include "cli/scene_command.h"
+
+#include <cstdio>
+
+#include "cli/printable.h"
+#include "scene/aim.h"
+#include "scene/viewpoint_edits.h"
+#include "scene/listing.h"
+#include "scene/replace_file.h"
+#include "scene/rewrite.h"
+#include "scene/scene_model_load.h"
+
+namespace {
+
+int Fail(const std::string& file, const std::string& reason, int status) {
+    std::fprintf(stderr, "ovix-cli: %s%s\n", file.c_str(), reason.c_str());
+    return status;
+}
+
+int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output) {
+    CFileStamp stamp;
+    std::string error;
+    if (!ReadFileStamp(path, &stamp, &error)) return Fail(shown, ": " + error, 1);
+
+    CSceneModel model;
+    if (options.def) model.watchedDef = *options.def;
+    if (LoadScene(path, model, &error) != 0) return Fail(shown, error, 1);
+
+    const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};
+    CAimOptions aim;
+    aim.decimals = options.decimals;
+    aim.precise = options.precise;
+    aim.fieldOfView = options.fieldOfView;
+    aim.description = options.description;
+    aim.centerOfRotation = options.centerOfRotation;
+    if (options.def) aim.def = *options.def;
+    CViewpointChange change;
+    const int planned = options.add ? PlanAdd(model, camera, aim, &change, &error)
+                                    : PlanAim(model, *options.viewpoint, camera, aim, &change, &error);
+    if (planned != 0) return Fail(shown, ": " + error, planned);
+    const CSceneEdits edits = ViewpointEdits(model, change);
+
+    if (options.inPlace) {
+        // The new file must read back as a scene with the same Viewpoints (one more for --add).
+        const std::size_t expectedPlaces = model.places.size() + (options.add ? 1 : 0);
+        const CVerifyFile verify = [&](const std::string& tmpPath, std::string* reason) {
+            CSceneModel check;
+            if (LoadScene(tmpPath, check, reason) != 0) {
+                *reason = "it" + *reason;
+                return false;
+            }
+            if (check.places.size() != expectedPlaces) {
+                *reason = "it lists " + std::to_string(check.places.size()) + " Viewpoints instead of " +
+                          std::to_string(expectedPlaces);
+                return false;
+            }
+            return true;
+        };
+        const int status = RewriteFileInPlace(path, edits, verify, &error, &stamp);
+        if (status != 0) return Fail(shown, ": " + error, status);
+        return 0;
+    }
+
+    // Whatever was pending goes first; the scene is streamed straight to standard output.
+    if (!output.Flush()) {
+        output.ReportFailure();
+        return 2;
+    }
+    std::unique_ptr<CByteSink> out = MakeFdSink(1);
+    const int status = RewriteSceneFile(path, edits, *out, &error);
+    if (status == 2) {
+        std::fprintf(stderr, "ovix-cli: cannot write the output: %s\n", error.c_str());
+        return 2;
+    }
+    if (status != 0) return Fail(shown, ": " + error, status);
+    CFileStamp after;
+    if (!ReadFileStamp(path, &after, &error) || !(after == stamp)) {
+        return Fail(shown, ": the file changed while it was read; what was written is not to be trusted", 1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunScene(const CCliOptions& options, COutput& output) {
+    const std::string& path = *options.scene;
+    const std::string shown = Printable(path);
+    if (options.viewpoint || options.add) return RunRewrite(options, path, shown, output);
+
+    CSceneModel model;
+    std::string error;
+    if (LoadScene(path, model, &error) != 0) return Fail(shown, error, 1);
+    CListingOptions listing;
+    listing.json = options.json;
+    if (options.precise) listing.decimals = options.decimals;
+    AppendListing(model, listing, output.pending);
+    if (model.places.empty() && !options.json) {
+        std::fprintf(stderr, "ovix-cli: %s: no Viewpoint in this scene\n", shown.c_str());
+    }
+    if (!output.Flush()) {
+        output.ReportFailure();
+        return 2;
+    }
+    return 0;
+}

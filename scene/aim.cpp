@@ -1,0 +1,234 @@
+#include "scene/aim.h"
+
+#include <algorithm>
+
+#include "calc/calc_core.h"
+#include "geometry/format_number.h"
+#include "scene/viewpoint_world.h"
+
+namespace {
+
+// The calculator's own texts for a camera with no Transform around it: what ovix-cli prints.
+struct CCalcTexts {
+    std::string position, orientation, target;
+};
+
+int ReadCamera(const CCameraTexts& camera, CVector3* position, CVector3* target, CVector3* up,
+               std::string* error) {
+    const std::pair<const char*, std::pair<const std::string*, CVector3*>> parts[] = {
+        {"position", {&camera.position, position}}, {"target", {&camera.target, target}}, {"up", {&camera.up, up}}};
+    for (const auto& [name, part] : parts) {
+        if (!part.second->Parse(*part.first)) {
+            *error = std::string(name) + ": expected three numbers";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+CCalcTexts CalculatorTexts(const CCameraTexts& camera, const CAimOptions& options) {
+    CCalcCore calc;
+    calc.m_nDecimals = options.decimals;
+    calc.m_bPrecise = options.precise;
+    calc.m_strPosition = camera.position;
+    calc.m_strTarget = camera.target;
+    calc.m_strUp = camera.up;
+    calc.ComputeOrientation();
+    return {calc.m_strPosition, calc.m_strOrientation, calc.m_strTarget};
+}
+
+// Computed through Transforms, a value that rounds to zero is rounding noise: written 0.
+std::string CleanZeros(const std::string& text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        std::string number = text.substr(i, end - i);
+        if (number.find_first_not_of("-0.") == std::string::npos && number[0] == '-') number.erase(0, 1);
+        if (!out.empty()) out += ' ';
+        out += number;
+        i = end + 1;
+    }
+    return out;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsName(std::string_view name) {
+    // A name of the classic encoding: no white space, punctuation of the syntax, or leading digit/sign.
+    if (name.empty()) return false;
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    if ((first >= '0' && first <= '9') || first == '+' || first == '-') return false;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F || c == '"' || c == '#' || c == '\'' || c == ',' || c == '.' || c == '[' ||
+            c == '\\' || c == ']' || c == '{' || c == '}' || c == '&' || c == '<' || c == '>') {
+            return false;
+        }
+    }
+    const std::string_view reserved[] = {"DEF", "USE", "PROTO", "EXTERNPROTO", "ROUTE", "TO", "IS",
+                                         "TRUE", "FALSE", "NULL", "IMPORT", "EXPORT", "AS"};
+    return std::find(std::begin(reserved), std::end(reserved), name) == std::end(reserved);
+}
+
+void AddOptionalFields(const CAimOptions& options, const std::string& target, CViewpointChange* change) {
+    if (options.centerOfRotation) change->fields.push_back({"centerOfRotation", target, false});
+    if (options.fieldOfView) {
+        change->fields.push_back({"fieldOfView", FormatNumber(*options.fieldOfView, options.decimals), false});
+    }
+    if (options.description) change->fields.push_back({"description", *options.description, true});
+}
+
+}  // namespace
+
+int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTexts& camera,
+            const CAimOptions& options, CViewpointChange* change, std::string* error) {
+    CVector3 position, target, up;
+    if (ReadCamera(camera, &position, &target, &up, error) != 0) return 1;
+
+    // Which node: a number is the listing's, never a name.
+    int nodeIndex = -1;
+    std::string label;
+    if (AllDigits(selector)) {
+        const std::size_t number = selector.size() > 9 ? 0 : std::stoul(std::string(selector));
+        if (number < 1 || number > model.places.size()) {
+            *error = "there is no Viewpoint " + std::string(selector) + " (the scene lists " +
+                     std::to_string(model.places.size()) + ")";
+            return 1;
+        }
+        nodeIndex = model.places[number - 1].node;
+        label = "Viewpoint " + std::string(selector);
+    } else {
+        int found = 0;
+        for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+            if (model.nodes[i].def == selector) {
+                if (found++ == 0) nodeIndex = static_cast<int>(i);
+            }
+        }
+        if (found == 0) {
+            *error = "no Viewpoint is named " + std::string(selector);
+            return 1;
+        }
+        if (found > 1) {
+            *error = std::to_string(found) + " Viewpoints are named " + std::string(selector) +
+                     ": choose one by its number in the listing";
+            return 1;
+        }
+        label = "Viewpoint " + std::string(selector);
+    }
+    const CViewpointNode& node = model.nodes[static_cast<std::size_t>(nodeIndex)];
+    const std::string where = label + " (line " + std::to_string(node.at.line) + ")";
+    if (node.inProto) {
+        *error = where + " is inside a PROTO body: it has no place in the world of its own to aim";
+        return 1;
+    }
+    if (options.centerOfRotation && model.encoding == CSceneEncoding::kVrml97) {
+        *error = "--center-of-rotation: a VRML97 Viewpoint has no centerOfRotation";
+        return 1;
+    }
+    if (options.fieldOfView && node.type == "OrthoViewpoint") {
+        *error = "--fov: an OrthoViewpoint's fieldOfView is its four edges, not an angle";
+        return 1;
+    }
+
+    // The fields for each place it is seen from; they must come out the same.
+    std::optional<CCalcTexts> chosen;
+    std::uint64_t chosenLine = 0;
+    for (const CViewpointPlace& place : model.places) {
+        if (place.node != nodeIndex) continue;
+        const std::uint64_t line = place.viaUse ? place.useAt.line : node.at.line;
+        if (place.inProto) continue;  // a USE inside a PROTO body: not a place in the world
+        std::string why;
+        const auto map = PlaceMap(model, place, &why);
+        if (!map) {
+            *error = where + " cannot be aimed: " + why;
+            return 1;
+        }
+        CCalcTexts texts;
+        if (place.frame < 0) {
+            texts = CalculatorTexts(camera, options);
+        } else {
+            const auto inverse = Inverse(*map);
+            const long double(&m)[3][3] = map->m;
+            const long double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+            if (!inverse || !IsSimilarity(*map) || !(det > 0)) {
+                *error = where + " is under a non-uniform or mirroring scale: no orientation can aim it there";
+                return 1;
+            }
+            const CVector3 localPosition = inverse->Point(position);
+            const CVector3 localTarget = inverse->Point(target);
+            const CVector3 localUp = inverse->Direction(up);
+            const auto orientation = LookAtOrientation(localPosition, localTarget, localUp);
+            if (!orientation) {
+                *error = "the camera has no orientation: the target is at the position, or up is along the view";
+                return 1;
+            }
+            texts = {CleanZeros(localPosition.Format(options.decimals)),
+                     CleanZeros(orientation->Format(options.decimals)),
+                     CleanZeros(localTarget.Format(options.decimals))};
+        }
+        if (!chosen) {
+            chosen = texts;
+            chosenLine = line;
+        } else if (chosen->position != texts.position || chosen->orientation != texts.orientation ||
+                   (options.centerOfRotation && chosen->target != texts.target)) {
+            *error = where + " is USEd in places that disagree (lines " + std::to_string(chosenLine) + " and " +
+                     std::to_string(line) + "): one set of fields cannot aim it in both";
+            return 1;
+        }
+    }
+    if (!chosen) {
+        *error = where + " is only used inside PROTO bodies: it has no place in the world of its own to aim";
+        return 1;
+    }
+
+    change->node = nodeIndex;
+    change->def.clear();
+    change->fields = {{"position", chosen->position, false}, {"orientation", chosen->orientation, false}};
+    AddOptionalFields(options, chosen->target, change);
+    // A value too long to hold has no known end to replace it up to.
+    for (const CFieldChange& field : change->fields) {
+        const CWrittenField* written = field.name == "position"          ? &node.position
+                                       : field.name == "orientation"     ? &node.orientation
+                                       : field.name == "fieldOfView"     ? &node.fieldOfView
+                                       : field.name == "description"     ? &node.description
+                                                                         : &node.centerOfRotation;
+        if (written->present && !written->held) {
+            *error = where + ": its " + field.name + " is too long to rewrite";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOptions& options,
+            CViewpointChange* change, std::string* error) {
+    CVector3 position, target, up;
+    if (ReadCamera(camera, &position, &target, &up, error) != 0) return 1;
+    if (!options.def.empty()) {
+        if (!IsName(options.def)) {
+            *error = "--def: '" + options.def + "' cannot be a node's name";
+            return 1;
+        }
+        if (model.watchedDefSeen && model.watchedDef == options.def) {
+            *error = "--def: the scene already has a node named " + options.def;
+            return 1;
+        }
+    }
+    if (model.lastTopLevelNode < 0 && !model.sceneStartKnown) {
+        *error = "the scene has no place for a new Viewpoint (its Scene element is empty: <Scene/>)";
+        return 1;
+    }
+    const CCalcTexts texts = CalculatorTexts(camera, options);
+    change->node = -1;
+    change->def = options.def;
+    change->fields = {{"position", texts.position, false}, {"orientation", texts.orientation, false}};
+    CAimOptions rest = options;
+    rest.centerOfRotation = false;
+    AddOptionalFields(rest, texts.target, change);
+    return 0;
+}

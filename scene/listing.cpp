@@ -1,0 +1,211 @@
+#include "scene/listing.h"
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "geometry/format_number.h"
+#include "scene/viewpoint_world.h"
+#include "scene/x3d_xml.h"
+
+namespace {
+
+using CJson = nlohmann::ordered_json;
+
+// For a terminal: control bytes and bytes that are not UTF-8 escaped as \xNN, the rest as is.
+void AppendShown(std::string& out, std::string_view text) {
+    const auto hex = [&](unsigned char c) {
+        const char digits[] = "0123456789abcdef";
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        }
+        if (!valid) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+}
+
+// A field's text on one line: runs of white space (line ends included) become one space.
+std::string OneLine(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty()) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+// A computed triple; a value that rounds to zero is written 0, whatever its sign.
+std::string Triple(const CVector3& v, int decimals) {
+    std::string out;
+    for (const double value : {v.x, v.y, v.z}) {
+        std::string number = FormatNumber(value, decimals);
+        if (number.find_first_not_of("-0.") == std::string::npos) number.erase(0, number[0] == '-' ? 1 : 0);
+        if (!out.empty()) out += ' ';
+        out += number;
+    }
+    return out;
+}
+
+double Rounded(double value, const std::optional<int>& decimals) {
+    if (!decimals) return value;
+    const std::string text = FormatNumber(value, *decimals);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+CJson JsonTriple(const CVector3& v, const std::optional<int>& decimals) {
+    return CJson::array({Rounded(v.x, decimals), Rounded(v.y, decimals), Rounded(v.z, decimals)});
+}
+
+CJson JsonNumbers(std::string_view text, int count) {
+    double v[4] = {0, 0, 0, 0};
+    if (!ReadSceneNumbers(text, v, count)) return nullptr;
+    CJson out = CJson::array();
+    for (int i = 0; i < count; ++i) out.push_back(v[i]);
+    return out;
+}
+
+std::string WrittenOrDefault(const CWrittenField& field, std::string_view node, std::string_view name) {
+    if (!field.present) return std::string(DefaultFieldText(node, name));
+    if (!field.held) return "(too long to show)";
+    return OneLine(field.value);
+}
+
+std::string Where(const CSourcePos& pos) { return std::to_string(pos.line) + ":" + std::to_string(pos.column); }
+
+}  // namespace
+
+std::string_view DefaultFieldText(std::string_view node, std::string_view field) {
+    if (field == "position") return "0 0 10";
+    if (field == "orientation") return "0 0 1 0";
+    if (field == "fieldOfView") return node == "OrthoViewpoint" ? "-1 -1 1 1" : "0.785398";
+    if (field == "centerOfRotation") return "0 0 0";
+    return "";
+}
+
+std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding) {
+    if (!field.present || !field.held) return {};
+    if (encoding == CSceneEncoding::kX3dXml) return XmlDecodeAttribute(field.value).value_or(field.value);
+    std::string_view text = field.value;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+void AppendListing(const CSceneModel& model, const CListingOptions& options, std::string& out) {
+    int index = 0;
+    for (const CViewpointPlace& place : model.places) {
+        ++index;
+        const CViewpointNode& node = model.nodes[static_cast<std::size_t>(place.node)];
+        const std::string position = WrittenOrDefault(node.position, node.type, "position");
+        const std::string orientation = WrittenOrDefault(node.orientation, node.type, "orientation");
+        const std::string fieldOfView = WrittenOrDefault(node.fieldOfView, node.type, "fieldOfView");
+        const std::string description = DescriptionText(node.description, model.encoding);
+
+        // Where it looks, when it has a place of its own.
+        std::optional<CWorldCamera> world;
+        std::string why;
+        if (place.inProto) {
+            why = "it is inside a PROTO body: it has no place in the world of its own";
+        } else if (const auto map = PlaceMap(model, place, &why)) {
+            double p[3], o[4];
+            if (!ReadSceneNumbers(position, p, 3) || !ReadSceneNumbers(orientation, o, 4)) {
+                why = "its position or orientation does not hold numbers";
+            } else {
+                world = WorldCamera(*map, {p[0], p[1], p[2]}, {o[0], o[1], o[2], o[3]});
+            }
+        }
+
+        if (options.json) {
+            CJson entry;
+            entry["index"] = index;
+            entry["def"] = node.def.empty() ? CJson(nullptr) : CJson(node.def);
+            entry["line"] = node.at.line;
+            entry["node"] = node.type;
+            entry["description"] = node.description.present ? CJson(description) : CJson(nullptr);
+            entry["position"] = JsonNumbers(position, 3);
+            entry["orientation"] = JsonNumbers(orientation, 4);
+            if (node.type == "OrthoViewpoint") {
+                entry["fieldOfView"] = JsonNumbers(fieldOfView, 4);  // its four edges
+            } else {
+                const CJson one = JsonNumbers(fieldOfView, 1);
+                entry["fieldOfView"] = one.is_array() ? one[0] : CJson(nullptr);
+            }
+            if (world) {
+                entry["world"] = {{"position", JsonTriple(world->position, options.decimals)},
+                                  {"direction", JsonTriple(world->direction, options.decimals)},
+                                  {"up", JsonTriple(world->up, options.decimals)}};
+            } else {
+                entry["world"] = nullptr;
+            }
+            entry["inProto"] = place.inProto;
+            out += entry.dump(-1, ' ', false, CJson::error_handler_t::replace);
+            out += '\n';
+            continue;
+        }
+
+        const int decimals = options.decimals.value_or(2);
+        out += std::to_string(index) + " " + node.type;
+        if (!node.def.empty()) {
+            out += " DEF ";
+            AppendShown(out, node.def);
+        }
+        out += ", line " + std::to_string(node.at.line);
+        if (place.viaUse) out += " (USE at " + Where(place.useAt) + ")";
+        if (node.description.present) {
+            out += ": \"";
+            std::string quoted;
+            for (const char c : description) {
+                if (c == '"' || c == '\\') quoted += '\\';
+                quoted += c;
+            }
+            AppendShown(out, node.description.held ? quoted : "(too long to show)");
+            out += '"';
+        }
+        out += "\n  position ";
+        AppendShown(out, position);
+        out += ", orientation ";
+        AppendShown(out, orientation);
+        out += ", fieldOfView ";
+        AppendShown(out, fieldOfView);
+        out += "\n";
+        if (world) {
+            out += "  in the world: position " + Triple(world->position, decimals) + ", direction " +
+                   Triple(world->direction, decimals) + ", up " + Triple(world->up, decimals) + "\n";
+        } else {
+            out += "  no world frame: " + why + "\n";
+        }
+    }
+}

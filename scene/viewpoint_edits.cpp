@@ -1,0 +1,61 @@
+#include "scene/viewpoint_edits.h"
+
+#include <algorithm>
+
+#include "calc/viewpoint_writer.h"
+#include "scene/classic_edits.h"
+#include "scene/x3d_xml.h"
+
+namespace {
+
+const CWrittenField& Written(const CViewpointNode& node, std::string_view name) {
+    if (name == "position") return node.position;
+    if (name == "orientation") return node.orientation;
+    if (name == "fieldOfView") return node.fieldOfView;
+    if (name == "description") return node.description;
+    return node.centerOfRotation;
+}
+
+CSceneEdits XmlEdits(const CSceneModel& model, const CViewpointChange& change) {
+    CSceneEdits edits;
+    if (change.node < 0) {
+        CViewpointFields fields;
+        for (const CFieldChange& field : change.fields) {
+            if (field.name == "position") fields.position = field.text;
+            if (field.name == "orientation") fields.orientation = field.text;
+            if (field.name == "fieldOfView") fields.fieldOfView = field.text;
+            if (field.name == "description") fields.description = field.text;
+        }
+        std::string element;
+        AppendX3dViewpoint(element, fields);
+        if (!change.def.empty()) {
+            element.insert(std::string_view("<Viewpoint").size(), " DEF='" + XmlEscapeAttribute(change.def, '\'') + "'");
+        }
+        CSceneEdit edit;
+        edit.offset = model.lastTopLevelNode >= 0
+                          ? model.nodes[static_cast<std::size_t>(model.lastTopLevelNode)].endOffset
+                          : model.sceneStartOffset;
+        edit.text = model.lineEnding + element;
+        edits.push_back(std::move(edit));
+        return edits;
+    }
+    const CViewpointNode& node = model.nodes[static_cast<std::size_t>(change.node)];
+    for (const CFieldChange& field : change.fields) {
+        const CWrittenField& written = Written(node, field.name);
+        if (written.present) {
+            edits.push_back(XmlReplaceAttributeEdit(written.valueOffset, written.value.size(), field.text,
+                                                    written.quote ? written.quote : '\''));
+        } else {
+            edits.push_back(XmlInsertAttributeEdit(node.insertOffset, field.name, field.text, '\''));
+        }
+    }
+    // Inserted attributes share one offset: keep their order.
+    std::stable_sort(edits.begin(), edits.end(), [](const CSceneEdit& a, const CSceneEdit& b) { return a.offset < b.offset; });
+    return edits;
+}
+
+}  // namespace
+
+CSceneEdits ViewpointEdits(const CSceneModel& model, const CViewpointChange& change) {
+    return model.encoding == CSceneEncoding::kX3dXml ? XmlEdits(model, change) : ClassicEdits(model, change);
+}

@@ -1,0 +1,219 @@
+// Aiming and adding: the fields a Viewpoint gets for a world camera, the bytes that change (and
+// the ones that do not), and what is refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "calc/calc_core.h"
+#include "scene/aim.h"
+#include "scene/listing.h"
+#include "scene/viewpoint_edits.h"
+#include "tests/scene/scene_test_support.h"
+
+namespace {
+
+struct CRewrite {
+    int status = -1;
+    std::string error;
+    std::string text;
+};
+
+CRewrite Aim(const std::string& text, const std::string& selector, const CCameraTexts& camera,
+             const CAimOptions& options = {}) {
+    const CSceneModel model = LoadText(text);
+    CViewpointChange change;
+    CRewrite out;
+    out.status = PlanAim(model, selector, camera, options, &change, &out.error);
+    if (out.status == 0) out.text = Applied(text, ViewpointEdits(model, change));
+    return out;
+}
+
+CRewrite Add(const std::string& text, const CCameraTexts& camera, const CAimOptions& options = {}) {
+    const CSceneModel model = LoadText(text, options.def);
+    CViewpointChange change;
+    CRewrite out;
+    out.status = PlanAdd(model, camera, options, &change, &out.error);
+    if (out.status == 0) out.text = Applied(text, ViewpointEdits(model, change));
+    return out;
+}
+
+// What ovix-cli prints for the camera: "Viewpoint { position ... }".
+std::string CalculatorLine(const CCameraTexts& camera, int decimals) {
+    CCalcCore calc;
+    calc.m_nDecimals = decimals;
+    calc.m_strPosition = camera.position;
+    calc.m_strTarget = camera.target;
+    calc.m_strUp = camera.up;
+    calc.ComputeOrientation();
+    return "position " + calc.m_strPosition + " orientation " + calc.m_strOrientation;
+}
+
+TEST(Aim, WithNoTransformTheFieldsAreTheCalculatorsOwnText) {
+    const CCameraTexts cameras[] = {
+        {"0 0 10", "0 0 0", "0 1 0"}, {"3 3 6", "-7 -4 5", "1 2 0"}, {"0 5 0", "0 0 0", "0 0 -1"},
+        {"0 0 -10", "0 0 0", "0 -1 0"}, {"1e3 -2.5 7", "0.125 2.675 0", "0 1 0"}};
+    for (const CCameraTexts& camera : cameras) {
+        for (const int decimals : {2, 0, 6, 17}) {
+            CAimOptions options;
+            options.decimals = decimals;
+            const CRewrite r = Aim("#VRML V2.0 utf8\nViewpoint {}\n", "1", camera, options);
+            ASSERT_EQ(r.status, 0) << r.error;
+            EXPECT_EQ(r.text, "#VRML V2.0 utf8\nViewpoint { " + CalculatorLine(camera, decimals) + " }\n")
+                << camera.position << " / " << decimals;
+        }
+    }
+}
+
+TEST(Aim, OnlyTheChangedFieldsBytesChange) {
+    // Present fields are replaced where they stand, spelled as they were around them; absent ones
+    // go after the brace; CRLF, comments and the other Viewpoint stay byte for byte.
+    CAimOptions options;
+    options.fieldOfView = 0.9;
+    options.description = "Up \"high\" \\";
+    const CRewrite r = Aim(ReadFixture("hall.wrl"), "Entrance", {"0 5 0", "0 0 0", "0 0 -1"}, options);
+    ASSERT_EQ(r.status, 0) << r.error;
+    std::string expected = ReadFixture("hall.wrl");
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("DEF Entrance Viewpoint {\n", "DEF Entrance Viewpoint { fieldOfView 0.90\n");
+    replace("position 0 1.6 10   # eye", "position 0 5 0   # eye");
+    replace("orientation 0 1 0 0", "orientation -1 0 0 1.57");
+    replace("\"Main \\\"entrance\\\"\"", "\"Up \\\"high\\\" \\\\\"");
+    EXPECT_EQ(r.text, expected);
+
+    // A space after the inserted fields only where nothing stood between the brace and the next text.
+    const CCameraTexts front{"0 0 10", "0 0 0", "0 1 0"};
+    EXPECT_EQ(Aim("#VRML V2.0 utf8\nViewpoint {position 1 2 3}", "1", front).text,
+              "#VRML V2.0 utf8\nViewpoint { orientation 1 0 0 0 position 0 0 10}");
+    EXPECT_EQ(Aim("#VRML V2.0 utf8\nViewpoint { }", "1", front).text,
+              "#VRML V2.0 utf8\nViewpoint { position 0 0 10 orientation 1 0 0 0 }");
+    const CRewrite crlf = Aim(ReadFixture("absent_crlf.wrl"), "1", {"0 0 10", "0 0 0", "0 1 0"});
+    EXPECT_EQ(crlf.text, "#VRML V2.0 utf8\r\n# CRLF line ends, a Viewpoint with no fields\r\n"
+                         "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\r\nGroup { children [] }\r\n");
+}
+
+// The world camera the listing computes for the rewritten scene, in full precision.
+nlohmann::json WorldOf(const std::string& text, std::size_t index) {
+    std::string json;
+    AppendListing(LoadText(text), {true, {}}, json);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < index; ++i) at = json.find('\n', at) + 1;
+    return nlohmann::json::parse(json.substr(at, json.find('\n', at) - at))["world"];
+}
+
+TEST(Aim, ThroughTransformsTheCameraStandsAndLooksWhereAskedInTheWorld) {
+    struct CCase {
+        const char* selector;
+        CCameraTexts camera;
+        std::size_t index;
+    } cases[] = {
+        {"Inner", {"1 2 3", "-4 0.5 2", "0 1 0"}, 0},
+        {"Inner", {"20 0 1", "20 0 -5", "1 1 0"}, 0},
+        {"Mounted", {"0 1 -3", "0 0 0", "0 1 0"}, 1},  // not USEd elsewhere in this copy
+    };
+    std::string rig = ReadFixture("proto_use.wrl");
+    rig.erase(rig.find("Transform { translation 3 0 0 children USE Rig }\n"), 49);
+    for (const CCase& c : cases) {
+        const std::string scene = std::string(c.selector) == "Mounted" ? rig : ReadFixture("nested.wrl");
+        CAimOptions options;
+        options.decimals = 12;
+        const CRewrite r = Aim(scene, c.selector, c.camera, options);
+        ASSERT_EQ(r.status, 0) << r.error;
+        const nlohmann::json world = WorldOf(r.text, c.index);
+        CVector3 p, t, u;
+        p.Parse(c.camera.position);
+        t.Parse(c.camera.target);
+        u.Parse(c.camera.up);
+        const CVector3 view = t.Subtract(p).Normalized();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(world["position"][i].get<double>(), (&p.x)[i], 1e-9) << c.camera.position;
+            EXPECT_NEAR(world["direction"][i].get<double>(), (&view.x)[i], 1e-9) << c.camera.position;
+        }
+        // Up: at right angles to the view, on the side of the requested up.
+        const CVector3 up(world["up"][0].get<double>(), world["up"][1].get<double>(), world["up"][2].get<double>());
+        const CVector3 wanted = u.Subtract(view.Scale(u.Dot(view))).Normalized();
+        EXPECT_NEAR(up.Dot(wanted), 1.0, 1e-9) << c.camera.position;
+    }
+}
+
+TEST(Aim, RefusesWhatNoFieldsCanSay) {
+    struct CCase {
+        const char* fixture;
+        const char* selector;
+        const char* error;
+    } cases[] = {
+        {"nested.wrl", "Squashed", "Viewpoint Squashed (line 16) is under a non-uniform or mirroring scale: no orientation can aim it there"},
+        {"proto_use.wrl", "Mounted", "Viewpoint Mounted (line 7) is USEd in places that disagree (lines 7 and 9): one set of fields cannot aim it in both"},
+        {"proto_use.wrl", "1", "Viewpoint 1 (line 3) is inside a PROTO body: it has no place in the world of its own to aim"},
+        {"proto_use.wrl", "6", "Viewpoint 6 (line 12) cannot be aimed: it is under a Billboard (at 12:1), which turns it with the viewer: it has no fixed world frame"},
+        {"proto_use.wrl", "7", "there is no Viewpoint 7 (the scene lists 6)"},
+        {"proto_use.wrl", "0", "there is no Viewpoint 0 (the scene lists 6)"},
+        {"proto_use.wrl", "Nobody", "no Viewpoint is named Nobody"},
+    };
+    for (const CCase& c : cases) {
+        const CRewrite r = Aim(ReadFixture(c.fixture), c.selector, {"1 1 1", "0 0 0", "0 1 0"});
+        EXPECT_EQ(r.status, 1) << c.selector;
+        EXPECT_EQ(r.error, c.error);
+    }
+    // A USEd Viewpoint whose places agree is aimed once for all of them.
+    EXPECT_EQ(Aim(ReadFixture("proto_use.wrl"), "Twice", {"1 1 1", "0 0 0", "0 1 0"}).status, 0);
+    // A mirror is no rotation either.
+    EXPECT_EQ(Aim("#VRML V2.0 utf8\nTransform { scale -1 1 1 children Viewpoint {} }", "1",
+                  {"1 1 1", "0 0 0", "0 1 0"}).status, 1);
+    CAimOptions center;
+    center.centerOfRotation = true;
+    EXPECT_EQ(Aim(ReadFixture("hall.wrl"), "1", {"1 1 1", "0 0 0", "0 1 0"}, center).error,
+              "--center-of-rotation: a VRML97 Viewpoint has no centerOfRotation");
+    EXPECT_EQ(Aim(ReadFixture("hall.wrl"), "1", {"1 1", "0 0 0", "0 1 0"}).error, "position: expected three numbers");
+}
+
+TEST(Aim, CenterOfRotationIsTheTargetInTheViewpointsOwnCoordinates) {
+    CAimOptions options;
+    options.centerOfRotation = true;
+    const CRewrite r = Aim(ReadFixture("hall.x3dv"), "Top", {"0 12 0", "1 2 0", "1 0 0"}, options);
+    ASSERT_EQ(r.status, 0) << r.error;
+    // translation 0 2 0 around it: the target 1 2 0 is 1 0 0 inside.
+    EXPECT_NE(r.text.find("centerOfRotation 1 0 0 }"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("DEF Top Viewpoint { position 0 10 0 orientation "), std::string::npos) << r.text;
+}
+
+TEST(Add, GoesAfterTheLastTopLevelViewpointOrAtTheStartOfTheScene) {
+    CAimOptions named;
+    named.def = "Side";
+    named.description = "side";
+    const std::string line = "Viewpoint { position 5 0 0 orientation 0 1 -0 1.57 }";
+    struct CCase {
+        std::string scene;
+        std::string expected;
+    } cases[] = {
+        // After the last top-level one, not the one inside the Transform, in the file's line ends.
+        {"#VRML V2.0 utf8\r\nViewpoint {}\r\nTransform { children Viewpoint {} }\r\n",
+         "#VRML V2.0 utf8\r\nViewpoint {}\r\n" + line + "\r\nTransform { children Viewpoint {} }\r\n"},
+        // None: right after the header line.
+        {"#VRML V2.0 utf8\n# notes\nGroup {}\n", "#VRML V2.0 utf8\n" + line + "\n# notes\nGroup {}\n"},
+        // After the X3D statements, on a line of its own.
+        {"#X3D V3.3 utf8\nPROFILE Interchange\nMETA \"a\" \"b\" # c\nGroup {}\n",
+         "#X3D V3.3 utf8\nPROFILE Interchange\nMETA \"a\" \"b\" # c\n" + line + "\nGroup {}\n"},
+        {"#X3D V3.3 utf8\nPROFILE Interchange", "#X3D V3.3 utf8\nPROFILE Interchange\n" + line},
+    };
+    for (const CCase& c : cases) {
+        const CRewrite r = Add(c.scene, {"5 0 0", "0 0 0", "0 1 0"});
+        ASSERT_EQ(r.status, 0) << r.error;
+        EXPECT_EQ(r.text, c.expected);
+    }
+    const CRewrite r = Add("#VRML V2.0 utf8\nViewpoint {}", {"5 0 0", "0 0 0", "0 1 0"}, named);
+    EXPECT_EQ(r.text, "#VRML V2.0 utf8\nViewpoint {}\nDEF Side Viewpoint { position 5 0 0 orientation 0 1 -0 1.57 description \"side\" }");
+
+    // A name that is taken, or that is no name, is refused.
+    EXPECT_EQ(Add("#VRML V2.0 utf8\nDEF Side Group {}", {"5 0 0", "0 0 0", "0 1 0"}, named).error,
+              "--def: the scene already has a node named Side");
+    CAimOptions bad;
+    bad.def = "two words";
+    EXPECT_EQ(Add("#VRML V2.0 utf8\n", {"5 0 0", "0 0 0", "0 1 0"}, bad).error, "--def: 'two words' cannot be a node's name");
+}
+
+}  // namespace
