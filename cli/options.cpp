@@ -13,6 +13,7 @@ const char kCliUsage[] =
     "       ovix-cli [OPTION]... --batch [FILE]\n"
     "       ovix-cli [--digits N] --inverse ORIENTATION\n"
     "       ovix-cli [--digits N] --inverse --batch [FILE]\n"
+    "       ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
     "       ovix-cli --help | --version\n"
     "\n"
     "Prints the VRML Viewpoint line for a camera at POSITION looking at TARGET with UP as its\n"
@@ -30,6 +31,10 @@ const char kCliUsage[] =
     "  --inverse             read an orientation (axis and angle, four numbers) and print\n"
     "                        \"direction X Y Z up X Y Z\": where that camera looks and its up;\n"
     "                        with --batch, lines of four numbers\n"
+    "  --render OUT.png      draw what the camera sees into a PNG: the scene of --scene, or a\n"
+    "                        ground grid, the axes, a yellow ball at TARGET and a cyan one along UP\n"
+    "  --size WxH            the picture's size for --render, 1 to 8192 each (default 640x480)\n"
+    "  --scene FILE          the VRML97 file (.wrl, also gzipped) that --render draws\n"
     "Exit status: 0 on success, 1 when an input was wrong, 2 on a usage or write error.\n";
 
 namespace {
