@@ -5,13 +5,18 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QOpenGLContext>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
 
+#include "platform/caption_bar.h"
+#include "platform/win_messages.h"
+#include "platform/win_styles.h"
 #include "render/scene_renderer.h"
 
 namespace {
@@ -95,10 +100,39 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     buttons->addWidget(m_open);
     buttons->addWidget(m_reference);
     buttons->addWidget(m_sceneName, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_message, 1);
+    // A corner to resize by, also where the window has no frame of the compositor's.
+    bottom->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
+    auto* content = new QVBoxLayout;
+    content->addLayout(buttons);
+    content->addWidget(m_view, 1);
+    content->addLayout(bottom);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(buttons);
-    layout->addWidget(m_view, 1);
-    layout->addWidget(m_message);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Where the compositor leaves frames to the windows and Qt draws none, the window draws
+    // its own caption, as the dialogs do: moved by it, with minimize, maximize and close.
+    if (DrawsOwnCaptions() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        auto* caption = new CaptionBar(
+            this, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+            [this](UINT command) {
+                if (command == SC_CLOSE) close();
+                if (command == SC_MINIMIZE) showMinimized();
+                if (command == SC_MAXIMIZE) isMaximized() ? showNormal() : showMaximized();
+            },
+            [](const QPoint&) {});
+        caption->setFixedHeight(CaptionBar::HeightFor(this));
+        layout->addWidget(caption);
+    }
+    // Nested layouts take their spacing from the outer one, which has none.
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    const int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    for (QBoxLayout* inner : {static_cast<QBoxLayout*>(buttons), static_cast<QBoxLayout*>(bottom), static_cast<QBoxLayout*>(content)}) {
+        inner->setSpacing(spacing >= 0 ? spacing : 6);
+    }
+    content->setContentsMargins(margin, margin, margin, margin / 2);
+    layout->addLayout(content, 1);
 
     connect(m_open, &QPushButton::clicked, this, &CPreviewWindow::ChooseScene);
     connect(m_reference, &QPushButton::clicked, this, [this] {
