@@ -18,6 +18,8 @@ bool WritePng(const CImage& image, const std::string& path, std::string& error) 
     }
     // The framebuffer's alpha says nothing about the scene: RGB only.
     png.format = PNG_FORMAT_RGB;
+    // Written once and read rarely: quicker compression, a slightly larger file.
+    png.flags = PNG_IMAGE_FLAG_FAST;
     if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), image.width * 3, nullptr)) {
         error = png.message;
         png_image_free(&png);
