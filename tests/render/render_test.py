@@ -193,6 +193,26 @@ def test_messages(work):
         check(os.path.exists(out) == picture, f"{name}: picture written: {os.path.exists(out)}")
 
 
+def test_command_line(work):
+    out = os.path.join(work, "usage.png")
+    camera = ["0 0 10", "0 0 0", "0 1 0"]
+    cases = [
+        # arguments, status, what standard error says, what standard output starts with
+        (["--render", out, "--size", "0x48"] + camera, 2, "--size: expected WIDTHxHEIGHT", ""),
+        (["--render", out, "--x3d"] + camera, 2, "'--x3d' does not go with --render", ""),
+        (["--render", out, "1 2", "0 0 0", "0 1 0"], 1, "ovix-cli: position: expected three numbers", ""),
+        (["--render", out, "0 0 10"], 2, "--render expects POSITION, TARGET and UP, got 1 argument", ""),
+        # The value of another option is not --render.
+        (["--description", "--render"] + camera, 0, "", 'Viewpoint { position 0 0 10 orientation 1 0 0 0 description "--render" }'),
+    ]
+    for args, status, error, output in cases:
+        result = subprocess.run([CLI] + args, capture_output=True, text=True, env=no_display_env(work), timeout=120)
+        print(f"{args}: status {result.returncode}, {result.stderr.splitlines()[:1]}")
+        check(result.returncode == status and error in result.stderr and result.stdout.startswith(output),
+              f"{args}: status {result.returncode}, {result.stderr!r}, {result.stdout!r}")
+    check(not os.path.exists(out), "a picture was written after a wrong command line")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="ovix-render-test-")
     try:
@@ -200,6 +220,7 @@ def main():
         test_box_pixels(work)
         test_against_browser(work)
         test_messages(work)
+        test_command_line(work)
     finally:
         if not failures:
             shutil.rmtree(work, ignore_errors=True)
