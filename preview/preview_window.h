@@ -49,8 +49,11 @@ public:
 
     // The camera of the three texts; one that does not parse shows nothing but a note.
     void SetCamera(const std::string& position, const std::string& target, const std::string& up);
-    void OpenScene(const QString& path);
     CPreviewView* View() const { return m_view; }
+
+public slots:
+    // A slot, so that the tests reach it by name in the module they did not link.
+    void OpenScene(const QString& path);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QOpenGLWidget>
 #include <QSettings>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "preview/preview_window.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "tests/ui/modal_run.h"
@@ -49,9 +49,10 @@ Centroid Find(const QImage& image, const unsigned char rgb[3]) {
     return c;
 }
 
-CPreviewWindow* FindPreview() {
+// The Preview lives in a module the calculator loads: found by its name, not its class.
+QWidget* FindPreview() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* preview = qobject_cast<CPreviewWindow*>(widget); preview && preview->isVisible()) return preview;
+        if (widget->objectName() == QLatin1String("ovixPreview") && widget->isVisible()) return widget;
     }
     return nullptr;
 }
@@ -79,11 +80,11 @@ struct TempDir {
 // F3 in the calculator opens the preview. It is a shortcut of the calculator's window, which
 // must have the keyboard; a compositor may give it a little after the window shows, so F3 is
 // pressed again each second until the preview is there. Null if it never came.
-CPreviewWindow* PressF3(QWidget* window) {
+QWidget* PressF3(QWidget* window) {
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, kStepTimeoutMs))
         << "the calculator did not get the keyboard";
-    CPreviewWindow* preview = nullptr;
+    QWidget* preview = nullptr;
     for (int second = 0; second < kStepTimeoutMs / 1000 && preview == nullptr; ++second) {
         QTest::keyClick(window->focusWidget(), Qt::Key_F3);
         QTest::qWaitFor([&] { return (preview = FindPreview()) != nullptr; }, 1000);
@@ -103,20 +104,24 @@ void RunPreviewScript(const std::string& work) {
     dlg.SetDefaults();
     QSize sizeWhenClosed;
     RunModal(dlg, [&](QDialog* window) {
-        CPreviewWindow* preview = PressF3(window);
+        QWidget* preview = PressF3(window);
         ASSERT_NE(preview, nullptr) << "F3 opened no preview";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
-        CPreviewView* view = preview->View();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->Frames() > 0; }, kStepTimeoutMs)) << "no picture drawn";
+        auto* view = preview->findChild<QOpenGLWidget*>();
+        ASSERT_NE(view, nullptr);
+        int swapped = 0;
+        QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
+        view->update();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return swapped > 0; }, kStepTimeoutMs)) << "no picture drawn";
         const QImage before = view->grabFramebuffer();
 
         // A camera off to the side, looking at a target away from the origin.
         TypeInto(window, IDC_POSITION, "6 4 8");
         TypeInto(window, IDC_TARGET, "1 0.5 -2");
         TypeInto(window, IDC_UP, "0 1 0");
-        const int frames = view->Frames();
+        const int frames = swapped;
         QTest::keyClick(window->focusWidget(), Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->Frames() > frames; }, kStepTimeoutMs)) << "Update drew nothing";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return swapped > frames; }, kStepTimeoutMs)) << "Update drew nothing";
         const QImage after = view->grabFramebuffer();
         EXPECT_NE(before, after) << "the picture did not change";
         const Centroid target = Find(after, kTargetMarkerRgb), up = Find(after, kUpMarkerRgb);
@@ -137,7 +142,7 @@ void RunPreviewScript(const std::string& work) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#VRML V2.0 utf8\nShape { geometry Box {\n");
         file.close();
-        preview->OpenScene(QString::fromStdString(broken));
+        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(broken))));
         auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
         ASSERT_NE(message, nullptr);
         EXPECT_TRUE(message->text().contains(QStringLiteral("broken.wrl: Expected '}'"))) << message->text().toStdString();
@@ -161,7 +166,7 @@ void RunPreviewScript(const std::string& work) {
     CCalcDlg again;
     again.SetDefaults();
     RunModal(again, [&](QDialog* window) {
-        CPreviewWindow* preview = PressF3(window);
+        QWidget* preview = PressF3(window);
         ASSERT_NE(preview, nullptr) << "F3 opened no preview";
         EXPECT_EQ(preview->size(), sizeWhenClosed);
         preview->close();
