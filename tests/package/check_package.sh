@@ -24,7 +24,7 @@ deb=$scratch/out/ovix_${version}_$(dpkg --print-architecture).deb
   echo usr/bin/ovix
   echo usr/bin/ovix-cli
   echo usr/libexec/ovix/ovix-render
-  echo usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/ovix/ovix-preview.so
+  echo usr/lib/ovix/ovix-preview.so
   echo usr/share/applications/$id.desktop
   echo usr/share/metainfo/$id.metainfo.xml
   echo usr/share/man/man1/ovix.1.gz
@@ -49,9 +49,8 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
 # -- Programs: stripped, and the command-line tool runs.
-for program in bin/ovix bin/ovix-cli libexec/ovix/ovix-render lib/*/ovix/ovix-preview.so; do
-  # shellcheck disable=SC2086 # the library folder's name is a pattern
-  if readelf -S $root/usr/$program | grep -Eq '\.symtab|\.debug_'; then
+for program in bin/ovix bin/ovix-cli libexec/ovix/ovix-render lib/ovix/ovix-preview.so; do
+  if readelf -S "$root/usr/$program" | grep -Eq '\.symtab|\.debug_'; then
     fail "usr/$program is not stripped"
   fi
 done
