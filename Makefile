@@ -13,13 +13,15 @@ CMAKE_FLAGS ?=
 # input, clipboard readers and screenshots; locales, to check a German locale changes nothing;
 # Python for the script tests, and a VRML/X3D browser that renders ovix-cli's Viewpoint;
 # help2man writes ovix-cli(1) from its --help, rsvg-convert renders the icon's sizes;
-# zlib, expat and a JSON library read, scan and list scene files.
+# zlib, expat and a JSON library read, scan and list scene files;
+# the renderer: Coin, simage (textures), EGL and OpenGL with Mesa's drivers, libpng.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev libwayland-dev fonts-dejavu-core \
             xvfb xauth xclip x11-utils weston wl-clipboard xdotool openbox imagemagick locales \
             python3 view3dscene help2man librsvg2-bin \
-            zlib1g-dev libexpat1-dev nlohmann-json3-dev
+            zlib1g-dev libexpat1-dev nlohmann-json3-dev \
+            libcoin-dev libsimage-dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
 # The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the
 # package with lintian, appstreamcli, desktop-file-validate and man.
 PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils man-db
@@ -56,7 +58,7 @@ build: deps
 test: build
 	$(call install-missing,$(PACKAGE_PACKAGES))
 	ctest --test-dir $(BUILD) --output-on-failure -j2
-	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_GUI=OFF
+	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_GUI=OFF -DOVIX_RENDER=OFF
 	cmake --build $(BUILD)/sanitize
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j2
 	CXX=clang++ cmake -S . -B $(BUILD)/fuzz -G Ninja -DOVIX_FUZZ=ON

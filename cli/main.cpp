@@ -18,6 +18,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/printable.h"
+#include "cli/render_launch.h"
 #include "cli/scene_command.h"
 
 namespace {
@@ -161,6 +162,9 @@ int RunBatch(const CCliOptions& options, COutput& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A picture is the helper program's job, with its own options.
+    if (WantsRender(argc, argv)) return RunRenderHelper(argc, argv);
+
     CCliOptions options;
     const std::string error = ParseCliOptions(argc, argv, options);
     if (!error.empty()) {

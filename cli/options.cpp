@@ -16,6 +16,7 @@ const char kCliUsage[] =
     "       ovix-cli --scene FILE [--json] [--digits N]\n"
     "       ovix-cli --scene FILE --viewpoint SEL [OPTION]... [--in-place] POSITION TARGET UP\n"
     "       ovix-cli --scene FILE --add [--def NAME] [OPTION]... [--in-place] POSITION TARGET UP\n"
+    "       ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
     "       ovix-cli --help | --version\n"
     "\n"
     "Prints the VRML Viewpoint line for a camera at POSITION looking at TARGET with UP as its\n"
@@ -47,6 +48,10 @@ const char kCliUsage[] =
     "                        untouched unless the new one is complete and reads back\n"
     "With --scene, --fov, --description and --center-of-rotation (X3D scenes only) set those\n"
     "fields too.\n"
+    "  --render OUT.png      draw what the camera sees into a PNG: the scene of --scene (a\n"
+    "                        VRML97 file, also gzipped), or a ground grid, the axes, a yellow\n"
+    "                        ball at TARGET and a cyan one along UP\n"
+    "  --size WxH            the picture's size for --render, 1 to 8192 each (default 640x480)\n"
     "Exit status: 0 on success, 1 when an input was wrong, 2 on a usage or write error.\n";
 
 namespace {

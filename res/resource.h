@@ -19,3 +19,4 @@
 #define IDC_LOGO 1017
 
 #define IDM_ABOUTBOX 0x0010
+#define IDM_PREVIEW 0x0020

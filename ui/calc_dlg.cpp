@@ -1,5 +1,6 @@
 #include "ui/calc_dlg.h"
 
+#include "preview/preview.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
 #include "ui/help_dlg.h"
@@ -9,7 +10,7 @@ BEGIN_MESSAGE_MAP(CCalcDlg, CDialog)
     ON_BN_CLICKED(IDC_ABOUT, OnAbout)
     ON_WM_CREATE()
     ON_WM_SYSCOMMAND()
-    ON_BN_CLICKED(IDC_UPDATE, OnUpdate)
+    ON_BN_CLICKED(IDC_UPDATE, OnUpdateButton)
     ON_BN_CLICKED(IDC_COPY, OnCopy)
     ON_NOTIFY_EX(TTN_NEEDTEXT, 0, OnToolTipNotify)
 END_MESSAGE_MAP()
@@ -63,8 +64,9 @@ BOOL CCalcDlg::OnInitDialog() {
 
     EnableToolTips(TRUE);
 
-    // "&About Ovix" at the end of the system menu, after a separator.
+    // "&Preview…", then "&About Ovix" at the end of the system menu, after a separator.
     if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        pSysMenu->AppendMenuA(MF_STRING, IDM_PREVIEW, "&Preview…\tF3");
         char strAboutMenu[64];
         if (LoadStringA(AfxGetResourceHandle(), IDS_ABOUTBOX, strAboutMenu, sizeof strAboutMenu) > 0) {
             pSysMenu->AppendMenuA(MF_SEPARATOR);
@@ -80,6 +82,8 @@ BOOL CCalcDlg::OnInitDialog() {
     for (int id : {IDC_POSITION, IDC_TARGET, IDC_UP, IDC_RESULT}) {
         SendMessageA(GetDlgItem(m_hWnd, id), WM_SETFONT, reinterpret_cast<WPARAM>(m_pEditFont->m_hObject), TRUE);
     }
+
+    InstallPreviewShortcut(m_hWnd, [this] { OnPreview(); });
 
     // The Copy button's caption names its bitmaps COPYU, COPYD and COPYF.
     m_btnCopy.AutoLoad(IDC_COPY, this);
@@ -105,10 +109,20 @@ void CCalcDlg::OnAbout() {
     dlgAbout.DoModal();
 }
 
+void CCalcDlg::OnUpdateButton() {
+    OnUpdate();
+    UpdatePreview(m_strPosition, m_strTarget, m_strUp);
+}
+
+// The picture of the last Update's camera, the one the Result line is for.
+void CCalcDlg::OnPreview() { ShowPreview(m_hWnd, m_strPosition, m_strTarget, m_strUp); }
+
 void CCalcDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((nID & 0xFFF0) == IDM_PREVIEW) {
+        OnPreview();
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }

@@ -22,6 +22,9 @@ protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnCopy();
+    // Update, then the preview's picture from the new texts.
+    void OnUpdateButton();
+    void OnPreview();
     BOOL OnToolTipNotify(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
 
     DECLARE_MESSAGE_MAP()

@@ -1,4 +1,5 @@
-"""What the browser tests share: an Xvfb of their own, and reading the browser's screenshots."""
+"""What the browser and render tests share: an Xvfb of their own, and reading the pictures
+(a PNG's pixels, the centre of the pixels of one colour)."""
 import os
 import struct
 import subprocess

@@ -23,6 +23,8 @@ deb=$scratch/out/ovix_${version}_$(dpkg --print-architecture).deb
 {
   echo usr/bin/ovix
   echo usr/bin/ovix-cli
+  echo usr/libexec/ovix/ovix-render
+  echo usr/lib/ovix/ovix-preview.so
   echo usr/share/applications/$id.desktop
   echo usr/share/metainfo/$id.metainfo.xml
   echo usr/share/man/man1/ovix.1.gz
@@ -47,13 +49,22 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
 # -- Programs: stripped, and the command-line tool runs.
-for program in ovix ovix-cli; do
-  if readelf -S "$root/usr/bin/$program" | grep -Eq '\.symtab|\.debug_'; then
-    fail "usr/bin/$program is not stripped"
+for program in bin/ovix bin/ovix-cli libexec/ovix/ovix-render lib/ovix/ovix-preview.so; do
+  if readelf -S "$root/usr/$program" | grep -Eq '\.symtab|\.debug_'; then
+    fail "usr/$program is not stripped"
   fi
 done
 [ "$("$root/usr/bin/ovix-cli" "0 0 10" "0 0 0" "0 1 0")" = "Viewpoint { position 0 0 10 orientation 1 0 0 0 }" ] ||
   fail "the packaged ovix-cli does not print the initial line"
+# ovix-cli finds its renderer in libexec; Coin opens zlib and simage by name, so the package
+# must depend on them besides what the binaries link.
+"$root/usr/bin/ovix-cli" --render "$scratch/picture.png" --size 64x48 "0 0 10" "0 0 0" "0 1 0" &&
+  [ "$(head -c 8 "$scratch/picture.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+  fail "the packaged ovix-cli --render does not write a PNG"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libsimage20 zlib1g libegl-mesa0 libgl1-mesa-dri; do
+  grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "the package does not depend on $needed: $depends"
+done
 
 # -- Icons: each PNG is as large as the folder it is in says.
 for png in "$root"/usr/share/icons/hicolor/*/apps/ovix.png; do

@@ -254,7 +254,7 @@ TEST(SystemMenu, HoldsMoveMinimizeCloseThenAboutAndItsCommandsWork) {
         ASSERT_NE(menu, nullptr);
         std::vector<std::string> entries;
         for (QAction* action : menu->actions()) entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
-        const std::vector<std::string> expected = {"&Move", "Mi&nimize", "-", "&Close\tAlt+F4", "-", "&About Ovix"};
+        const std::vector<std::string> expected = {"&Move", "Mi&nimize", "-", "&Close\tAlt+F4", "&Preview…\tF3", "-", "&About Ovix"};
         EXPECT_EQ(entries, expected);
 
         Choose(menu, "Mi&nimize");

@@ -1,0 +1,28 @@
+#!/bin/bash
+# The renderer's figures: a new camera to the Preview's picture on screen, 200,000 triangles at
+# 640x480 on llvmpipe (target: 100 ms), and ovix-cli --render against view3dscene --screenshot
+# as whole processes (target: at least 3 times faster), with their peak memory.
+# usage: render.sh BUILD_DIR
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+for n in $(seq 150 250); do
+  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
+done
+Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.05; done
+python3 "$here/render/make_mesh.py" 200000 "$work/mesh.wrl" >/dev/null
+
+status=0
+line=$(DISPLAY=:$n QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work "$build/preview_frame" "$work/mesh.wrl" 40)
+echo "$line"
+median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
+(( $(echo "$median <= 100" | bc) )) || { echo "MISSED: the preview's median frame is over 100 ms"; status=1; }
+
+"$here/render/render_vs_browser.sh" "$build/ovix-cli" | tee "$work/versus"
+while read -r factor; do
+  (( $(echo "$factor >= 3" | bc) )) || { echo "MISSED: ovix-cli --render is less than 3 times as fast"; status=1; }
+done < <(sed -En 's/.*\| ([0-9.]+)x faster$/\1/p' "$work/versus")
+exit $status

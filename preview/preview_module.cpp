@@ -1,0 +1,30 @@
+// The Preview as a module the calculator loads on first use (preview.cpp), so that Coin and GL
+// are loaded only when a picture is asked for, not at every start of the window.
+#include <QPointer>
+
+#include "platform/caption_bar.h"
+#include "preview/preview_window.h"
+
+namespace {
+
+QPointer<CPreviewWindow> g_preview;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void OvixShowPreview(QWidget* calculator, const char* position,
+                                                                    const char* target, const char* up,
+                                                                    bool drawOwnCaptions) {
+    // This module has its own copy of the platform layer's caption: tell it what the program
+    // decided at start-up.
+    SetDrawOwnCaptions(drawOwnCaptions);
+    if (g_preview.isNull()) g_preview = new CPreviewWindow(calculator);
+    g_preview->SetCamera(position, target, up);
+    g_preview->show();
+    g_preview->raise();
+    g_preview->activateWindow();
+}
+
+extern "C" __attribute__((visibility("default"))) void OvixUpdatePreview(const char* position, const char* target,
+                                                                      const char* up) {
+    if (!g_preview.isNull()) g_preview->SetCamera(position, target, up);
+}

@@ -1,0 +1,212 @@
+#include "preview/preview_window.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QOpenGLContext>
+#include <QSettings>
+#include <QSizeGrip>
+#include <QSurfaceFormat>
+#include <QVBoxLayout>
+
+#include "platform/caption_bar.h"
+#include "platform/win_messages.h"
+#include "platform/win_styles.h"
+#include "render/scene_renderer.h"
+
+namespace {
+
+const char kSettingsGroup[] = "preview";
+
+// Its size and place go to ~/.config/ovix/ovix.conf (under XDG_CONFIG_HOME).
+}  // namespace
+
+CPreviewView::CPreviewView(QWidget* parent) : QOpenGLWidget(parent) {
+    // Coin draws with the fixed-function pipeline: a compatibility profile with a depth buffer.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    setFormat(format);
+    setMinimumSize(160, 120);
+    m_renderer = std::make_unique<CSceneRenderer>();
+}
+
+CPreviewView::~CPreviewView() {
+    // Coin's GL objects go with the context they were made in.
+    makeCurrent();
+    m_renderer.reset();
+    doneCurrent();
+}
+
+void CPreviewView::SetCamera(const std::optional<CRenderCamera>& camera) {
+    m_camera = camera;
+    update();
+}
+
+bool CPreviewView::LoadScene(const QString& path, QString& message) {
+    std::string error;
+    const bool loaded = m_renderer->LoadFile(path.toStdString(), error);
+    message = QString::fromStdString(error);
+    update();
+    return loaded;
+}
+
+void CPreviewView::UseReferenceScene() {
+    m_renderer->UseReferenceScene();
+    update();
+}
+
+void CPreviewView::initializeGL() {}
+
+void CPreviewView::paintGL() {
+    const qreal ratio = devicePixelRatioF();
+    const int width = std::max(1, static_cast<int>(this->width() * ratio + 0.5));
+    const int height = std::max(1, static_cast<int>(this->height() * ratio + 0.5));
+    if (!m_camera) {
+        glClearColor(0.12f, 0.13f, 0.15f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        m_renderer->Draw(*m_camera, width, height);
+    }
+    ++m_frames;
+    QStringList lines;
+    for (const std::string& line : m_renderer->TakeMessages()) lines << QString::fromStdString(line);
+    if (!lines.isEmpty()) emit Messages(lines.join(QLatin1Char('\n')));
+}
+
+CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Window) {
+    setObjectName(QStringLiteral("ovixPreview"));
+    setWindowTitle(QStringLiteral("Ovix Preview"));
+    setAcceptDrops(true);
+
+    m_open = new QPushButton(QStringLiteral("&Open Scene…"), this);
+    m_open->setToolTip(QStringLiteral("Open a VRML97 scene (.wrl, .wrl.gz); you can also drop one here"));
+    m_reference = new QPushButton(QStringLiteral("&Reference Scene"), this);
+    m_reference->setToolTip(QStringLiteral("Show the ground grid, the axes and the target and up markers"));
+    m_sceneName = new QLabel(QStringLiteral("Reference scene"), this);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setWordWrap(false);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_view = new CPreviewView(this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_open);
+    buttons->addWidget(m_reference);
+    buttons->addWidget(m_sceneName, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_message, 1);
+    // A corner to resize by, also where the window has no frame of the compositor's.
+    bottom->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
+    auto* content = new QVBoxLayout;
+    content->addLayout(buttons);
+    content->addWidget(m_view, 1);
+    content->addLayout(bottom);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Where the compositor leaves frames to the windows and Qt draws none, the window draws
+    // its own caption, as the dialogs do: moved by it, with minimize, maximize and close.
+    if (DrawsOwnCaptions() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        auto* caption = new CaptionBar(
+            this, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+            [this](UINT command) {
+                if (command == SC_CLOSE) close();
+                if (command == SC_MINIMIZE) showMinimized();
+                if (command == SC_MAXIMIZE) isMaximized() ? showNormal() : showMaximized();
+            },
+            [](const QPoint&) {});
+        caption->setFixedHeight(CaptionBar::HeightFor(this));
+        layout->addWidget(caption);
+    }
+    // Nested layouts take their spacing from the outer one, which has none.
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    const int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    for (QBoxLayout* inner : {static_cast<QBoxLayout*>(buttons), static_cast<QBoxLayout*>(bottom), static_cast<QBoxLayout*>(content)}) {
+        inner->setSpacing(spacing >= 0 ? spacing : 6);
+    }
+    content->setContentsMargins(margin, margin, margin, margin / 2);
+    layout->addLayout(content, 1);
+
+    connect(m_open, &QPushButton::clicked, this, &CPreviewWindow::ChooseScene);
+    connect(m_reference, &QPushButton::clicked, this, [this] {
+        m_view->UseReferenceScene();
+        m_sceneName->setText(QStringLiteral("Reference scene"));
+        ShowMessage({});
+    });
+    connect(m_view, &CPreviewView::Messages, this, [this](const QString& text) { ShowMessage(text); });
+
+    QSettings settings(QStringLiteral("ovix"), QStringLiteral("ovix"));
+    settings.beginGroup(kSettingsGroup);
+    if (!restoreGeometry(settings.value("geometry").toByteArray())) {
+        // First time: beside the calculator, on its right.
+        resize(480, 400);
+        if (calculator != nullptr) move(calculator->frameGeometry().topRight() + QPoint(8, 0));
+    }
+}
+
+CPreviewWindow::~CPreviewWindow() { SaveGeometry(); }
+
+void CPreviewWindow::SetCamera(const std::string& position, const std::string& target, const std::string& up) {
+    CVector3 points[3];
+    if (!points[0].Parse(position) || !points[1].Parse(target) || !points[2].Parse(up)) {
+        m_view->SetCamera(std::nullopt);
+        ShowMessage(QStringLiteral("Position, Target and Up each need three numbers."));
+        return;
+    }
+    if (m_message->text().startsWith(QStringLiteral("Position, Target"))) ShowMessage({});
+    m_view->SetCamera(MakeRenderCamera(points[0], points[1], points[2]));
+}
+
+void CPreviewWindow::OpenScene(const QString& path) {
+    QString message;
+    const bool loaded = m_view->LoadScene(path, message);
+    m_sceneName->setText(loaded ? QFileInfo(path).fileName() : QStringLiteral("Reference scene"));
+    ShowMessage(message);
+}
+
+void CPreviewWindow::ChooseScene() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open Scene"), {},
+        QStringLiteral("VRML97 scenes (*.wrl *.wrl.gz *.wrz);;All files (*)"));
+    if (!path.isEmpty()) OpenScene(path);
+}
+
+void CPreviewWindow::ShowMessage(const QString& text) {
+    m_message->setText(text);
+    m_message->setToolTip(text);
+}
+
+void CPreviewWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void CPreviewWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    OpenScene(urls.front().toLocalFile());
+}
+
+void CPreviewWindow::SaveGeometry() {
+    QSettings settings(QStringLiteral("ovix"), QStringLiteral("ovix"));
+    settings.beginGroup(kSettingsGroup);
+    settings.setValue("geometry", saveGeometry());
+}
+
+void CPreviewWindow::closeEvent(QCloseEvent* event) {
+    SaveGeometry();
+    QWidget::closeEvent(event);
+}
+
+void CPreviewWindow::hideEvent(QHideEvent* event) {
+    SaveGeometry();
+    QWidget::hideEvent(event);
+}

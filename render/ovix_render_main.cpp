@@ -1,0 +1,140 @@
+// ovix-render: the picture behind `ovix-cli --render`. ovix-cli runs it with its own arguments,
+// so that ovix-cli itself loads no GL, Coin or image library for its other jobs.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/egl_offscreen.h"
+#include "render/render_camera.h"
+#include "render/scene_renderer.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n";
+
+struct CRenderOptions {
+    std::string out;
+    int width = 640;
+    int height = 480;
+    double fieldOfView = std::numbers::pi / 4;
+    std::string scene;
+    std::vector<std::string> inputs;
+};
+
+bool ReadSize(std::string_view text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    auto whole = [](std::string_view part, int& value) {
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        return !part.empty() && error == std::errc() && end == part.data() + part.size() && value >= 1 &&
+               value <= 8192;
+    };
+    return whole(text.substr(0, x), width) && whole(text.substr(x + 1), height);
+}
+
+// Empty on success, else what is wrong.
+std::string Parse(int argc, char** argv, CRenderOptions& options) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg(argv[i]);
+        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-' &&
+                            !(arg[1] >= '0' && arg[1] <= '9') && arg[1] != '.' && arg[1] != ' ';
+        if (!option) {
+            options.inputs.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string_view name = arg, value;
+        bool attached = false;
+        if (const auto equals = arg.find('='); equals != std::string_view::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+            attached = true;
+        }
+        const bool takesValue = name == "--render" || name == "--size" || name == "--fov" ||
+                                name == "--scene" || name == "--viewpoint";
+        if (!takesValue) return "option '" + std::string(name) + "' does not go with --render";
+        if (!attached) {
+            if (i + 1 >= argc) return std::string(name) + " needs a value";
+            value = argv[++i];
+        }
+        if (name == "--render") {
+            if (value.empty()) return "--render needs a file name";
+            options.out = value;
+        } else if (name == "--size") {
+            if (!ReadSize(value, options.width, options.height)) {
+                return "--size: expected WIDTHxHEIGHT, each 1 to 8192, got '" + std::string(value) + "'";
+            }
+        } else if (name == "--fov") {
+            double angle = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), angle);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+                !(angle > 0 && angle < std::numbers::pi)) {
+                return "--fov: expected an angle in radians, more than 0 and less than pi, got '" +
+                       std::string(value) + "'";
+            }
+            options.fieldOfView = angle;
+        } else if (name == "--scene") {
+            options.scene = value;
+        } else {
+            return "--viewpoint needs the scene listing, which this build does not have yet";
+        }
+    }
+    if (options.inputs.size() != 3) {
+        return "--render expects POSITION, TARGET and UP, got " + std::to_string(options.inputs.size()) +
+               (options.inputs.size() == 1 ? " argument" : " arguments");
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CRenderOptions options;
+    const std::string problem = Parse(argc, argv, options);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "ovix-cli: %s\n%s", problem.c_str(), kUsage);
+        return 2;
+    }
+    CVector3 points[3];
+    const char* names[3] = {"position", "target", "up"};
+    int status = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!points[i].Parse(options.inputs[i])) {
+            std::fprintf(stderr, "ovix-cli: %s: expected three numbers\n", names[i]);
+            status = 1;
+        }
+    }
+    if (status != 0) return status;
+
+    CEglOffscreen gl;
+    std::string error;
+    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
+    if (!gl.Create(options.width, options.height, platform ? platform : "", error)) {
+        std::fprintf(stderr, "ovix-cli: --render: %s\n", error.c_str());
+        return 2;
+    }
+    CSceneRenderer renderer;
+    if (!options.scene.empty() && !renderer.LoadFile(options.scene, error)) {
+        std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
+        return 1;
+    }
+    renderer.Draw(MakeRenderCamera(points[0], points[1], points[2], options.fieldOfView), options.width,
+                  options.height);
+    for (const std::string& message : renderer.TakeMessages()) {
+        std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
+    }
+    if (!WritePng(gl.ReadPixels(), options.out, error)) {
+        std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", options.out.c_str(), error.c_str());
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,376 @@
+#include "render/scene_renderer.h"
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/elements/SoGLCacheContextElement.h>
+#include <Inventor/errors/SoDebugError.h>
+#include <Inventor/errors/SoReadError.h>
+#include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoDirectionalLight.h>
+#include <Inventor/nodes/SoLightModel.h>
+#include <Inventor/nodes/SoLineSet.h>
+#include <Inventor/nodes/SoMaterialBinding.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoSphere.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoTranslation.h>
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLNavigationInfo.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+// Coin's messages come in several lines; ours are one.
+std::string OneLine(std::string text) {
+    std::string out;
+    bool space = false;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+std::vector<std::string>* g_messages = nullptr;  // where Coin's handlers put their text
+
+void CollectError(const SoError* error, void*) {
+    if (g_messages == nullptr) return;
+    std::string text = OneLine(error->getDebugString().getString());
+    // Coin asks GLX about a context EGL made; the answer does not matter to us. A texture
+    // that cannot be found is also reported as a read error, with its line.
+    if (text.find("glxglue") != std::string::npos || text.find("SbImage::readFile") != std::string::npos) {
+        return;
+    }
+    if (text.starts_with("Coin read error: ")) text.erase(0, 17);
+    if (const auto at = text.find(" Occurred at line "); at != std::string::npos) {
+        const auto number = at + 18;
+        const auto end = text.find(' ', number);
+        text = text.substr(0, at) + " (line " + text.substr(number, end - number) + ")";
+    }
+    if (std::find(g_messages->begin(), g_messages->end(), text) == g_messages->end()) {
+        g_messages->push_back(std::move(text));
+    }
+}
+
+void InitCoinOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Coin opens zlib (gzip scenes) and simage (textures) by their development names; point it
+    // at the run-time libraries the package depends on.
+    setenv("COIN_ZLIB_LIBNAME", OVIX_ZLIB_SONAME, 0);
+    setenv("COIN_SIMAGE_LIBNAME", OVIX_SIMAGE_SONAME, 0);
+    SoDB::init();
+    // Textures are read with the scene, so that a missing one is reported at once.
+    SoVRMLImageTexture::setDelayFetchURL(FALSE);
+    SoReadError::setHandlerCallback(CollectError, nullptr);
+    SoDebugError::setHandlerCallback(CollectError, nullptr);
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    if (text.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != tail[i]) return false;
+    }
+    return true;
+}
+
+bool LooksLikeX3d(const std::string& path) {
+    if (EndsWith(path, ".x3d") || EndsWith(path, ".x3dv") || EndsWith(path, ".x3dz") ||
+        EndsWith(path, ".x3dvz") || EndsWith(path, ".x3d.gz") || EndsWith(path, ".x3dv.gz")) {
+        return true;
+    }
+    std::ifstream file(path, std::ios::binary);
+    char head[5] = {};
+    file.read(head, 5);
+    return std::string_view(head, 4) == "#X3D" || std::string_view(head, 5) == "<?xml" ||
+           std::string_view(head, 4) == "<X3D";
+}
+
+SbVec3f Vec(const CVector3& v) {
+    return SbVec3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
+
+}  // namespace
+
+struct CSceneRenderer::CState {
+    SoSeparator* root = nullptr;  // camera, headlight, then one of the two scenes
+    SoPerspectiveCamera* camera = nullptr;
+    SoDirectionalLight* headlight = nullptr;
+    SoSwitch* which = nullptr;  // child 0: the reference scene, 1: the file's
+    SoSeparator* fileScene = nullptr;
+    SbBox3f fileBox;
+
+    // The reference scene's moving parts.
+    SoCoordinate3* grid = nullptr;
+    SoLineSet* gridLines = nullptr;
+    SoCoordinate3* axes = nullptr;
+    SoTranslation* targetPlace = nullptr;
+    SoSphere* targetBall = nullptr;
+    SoTranslation* upPlace = nullptr;
+    SoSphere* upBall = nullptr;
+
+    SoGLRenderAction* render = nullptr;
+    std::vector<std::string> messages;
+};
+
+namespace {
+
+SoSeparator* Ball(const unsigned char rgb[3], SoTranslation*& place, SoSphere*& ball) {
+    auto* group = new SoSeparator;
+    auto* colour = new SoBaseColor;
+    colour->rgb.setValue(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f);
+    group->addChild(colour);
+    place = new SoTranslation;
+    group->addChild(place);
+    ball = new SoSphere;
+    group->addChild(ball);
+    return group;
+}
+
+SoSeparator* MakeReferenceScene(CSceneRenderer::CState& state) {
+    auto* scene = new SoSeparator;
+    // Flat colours: the markers come out exactly in their colour, whatever the light.
+    auto* model = new SoLightModel;
+    model->model = SoLightModel::BASE_COLOR;
+    scene->addChild(model);
+
+    auto* grid = new SoSeparator;
+    auto* grey = new SoBaseColor;
+    grey->rgb.setValue(0.45f, 0.45f, 0.45f);
+    grid->addChild(grey);
+    state.grid = new SoCoordinate3;
+    grid->addChild(state.grid);
+    state.gridLines = new SoLineSet;
+    grid->addChild(state.gridLines);
+    scene->addChild(grid);
+
+    auto* axes = new SoSeparator;
+    auto* binding = new SoMaterialBinding;
+    binding->value = SoMaterialBinding::PER_PART;
+    axes->addChild(binding);
+    auto* colours = new SoBaseColor;
+    const SbColor xyz[3] = {SbColor(1, 0.2f, 0.2f), SbColor(0.2f, 1, 0.2f), SbColor(0.3f, 0.4f, 1)};
+    colours->rgb.setValues(0, 3, xyz);
+    axes->addChild(colours);
+    state.axes = new SoCoordinate3;
+    axes->addChild(state.axes);
+    auto* axisLines = new SoLineSet;
+    const int32_t two[3] = {2, 2, 2};
+    axisLines->numVertices.setValues(0, 3, two);
+    axes->addChild(axisLines);
+    scene->addChild(axes);
+
+    scene->addChild(Ball(kTargetMarkerRgb, state.targetPlace, state.targetBall));
+    scene->addChild(Ball(kUpMarkerRgb, state.upPlace, state.upBall));
+    return scene;
+}
+
+// The reference scene sized to the camera: the grid's spacing a power of ten near a fifth of
+// the distance to the target, under the target; markers a few percent of that distance.
+void FitReferenceScene(CSceneRenderer::CState& state, const CRenderCamera& camera) {
+    double distance = camera.position.Subtract(camera.target).Length();
+    if (!(distance > 1e-9) || !std::isfinite(distance)) distance = 1.0;
+    const double spacing = std::pow(10.0, std::floor(std::log10(distance / 2)));
+    const int lines = 10;  // on each side of the centre
+    const double cx = std::round(camera.target.x / spacing) * spacing;
+    const double cz = std::round(camera.target.z / spacing) * spacing;
+    const double half = lines * spacing;
+    std::vector<SbVec3f> points;
+    for (int i = -lines; i <= lines; ++i) {
+        const float x = static_cast<float>(cx + i * spacing);
+        const float z = static_cast<float>(cz + i * spacing);
+        points.emplace_back(x, 0.0f, static_cast<float>(cz - half));
+        points.emplace_back(x, 0.0f, static_cast<float>(cz + half));
+        points.emplace_back(static_cast<float>(cx - half), 0.0f, z);
+        points.emplace_back(static_cast<float>(cx + half), 0.0f, z);
+    }
+    state.grid->point.setValues(0, static_cast<int>(points.size()), points.data());
+    state.grid->point.setNum(static_cast<int>(points.size()));
+    state.gridLines->numVertices.setNum(static_cast<int>(points.size() / 2));
+    for (int i = 0; i < static_cast<int>(points.size() / 2); ++i) state.gridLines->numVertices.set1Value(i, 2);
+
+    const float length = static_cast<float>(std::max(half, camera.target.Length()));
+    const SbVec3f axes[6] = {SbVec3f(0, 0, 0), SbVec3f(length, 0, 0), SbVec3f(0, 0, 0),
+                             SbVec3f(0, length, 0), SbVec3f(0, 0, 0), SbVec3f(0, 0, length)};
+    state.axes->point.setValues(0, 6, axes);
+
+    const float radius = static_cast<float>(0.03 * distance);
+    state.targetPlace->translation = Vec(camera.target);
+    state.targetBall->radius = radius;
+    const double upLength = camera.up.Length();
+    CVector3 up = upLength > 1e-12 && std::isfinite(upLength) ? camera.up.Divide(upLength) : CVector3(0, 1, 0);
+    state.upPlace->translation = Vec(camera.target.Add(up.Scale(0.15 * distance)));
+    state.upBall->radius = radius;
+}
+
+}  // namespace
+
+CSceneRenderer::CSceneRenderer() : m_state(std::make_unique<CState>()) {
+    InitCoinOnce();
+    CState& s = *m_state;
+    s.root = new SoSeparator;
+    s.root->ref();
+    s.camera = new SoPerspectiveCamera;
+    s.root->addChild(s.camera);
+    s.headlight = new SoDirectionalLight;
+    s.root->addChild(s.headlight);
+    s.which = new SoSwitch;
+    s.which->addChild(MakeReferenceScene(s));
+    s.which->whichChild = 0;
+    s.root->addChild(s.which);
+}
+
+CSceneRenderer::~CSceneRenderer() {
+    delete m_state->render;
+    m_state->root->unref();
+}
+
+void CSceneRenderer::UseReferenceScene() {
+    CState& s = *m_state;
+    if (s.which->getNumChildren() > 1) s.which->removeChild(1);
+    s.which->whichChild = 0;
+    s.fileScene = nullptr;
+    s.headlight->on = TRUE;
+}
+
+bool CSceneRenderer::HasScene() const { return m_state->fileScene != nullptr; }
+
+bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
+    CState& s = *m_state;
+    UseReferenceScene();
+    if (LooksLikeX3d(path)) {
+        error = path + ": X3D is not read yet; give a VRML97 (.wrl) file";
+        return false;
+    }
+    std::vector<std::string> messages;
+    g_messages = &messages;
+    SoInput input;
+    SoSeparator* scene = nullptr;
+    if (input.openFile(path.c_str(), TRUE)) scene = SoDB::readAll(&input);
+    g_messages = nullptr;
+    if (scene == nullptr) {
+        // The first message is the cause; Coin's later ones follow from it.
+        error = path + ": " + (messages.empty() ? std::string("cannot be read") : messages.front());
+        if (messages.empty()) {
+            std::ifstream probe(path);
+            if (!probe) error = path + ": cannot be opened";
+        }
+        return false;
+    }
+    for (auto& message : messages) s.messages.push_back(path + ": " + message);
+    s.fileScene = scene;
+    s.which->addChild(scene);
+    s.which->whichChild = 1;
+
+    // VRML's NavigationInfo may turn the headlight off; it is on by default.
+    SoSearchAction search;
+    search.setType(SoVRMLNavigationInfo::getClassTypeId());
+    search.setInterest(SoSearchAction::FIRST);
+    search.apply(scene);
+    if (search.getPath() != nullptr) {
+        auto* info = static_cast<SoVRMLNavigationInfo*>(search.getPath()->getTail());
+        s.headlight->on = info->headlight.getValue();
+    }
+    SoGetBoundingBoxAction box(SbViewportRegion(640, 480));
+    box.apply(scene);
+    s.fileBox = box.getBoundingBox();
+    return true;
+}
+
+std::vector<std::string> CSceneRenderer::TakeMessages() {
+    std::vector<std::string> out;
+    out.swap(m_state->messages);
+    return out;
+}
+
+void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
+    CState& s = *m_state;
+    SbBox3f box;
+    if (s.fileScene == nullptr) {
+        FitReferenceScene(s, camera);
+        SoGetBoundingBoxAction action(SbViewportRegion(width, height));
+        action.apply(s.which);
+        box = action.getBoundingBox();
+    } else {
+        box = s.fileBox;
+    }
+
+    const CAxisAngle& o = camera.orientation;
+    const SbRotation turn(Vec(o.axis), static_cast<float>(o.angle));
+    s.camera->position = Vec(camera.position);
+    s.camera->orientation = turn;
+    s.camera->heightAngle = static_cast<float>(camera.fieldOfView);
+    s.camera->aspectRatio = static_cast<float>(width) / static_cast<float>(height);
+    SbVec3f direction;
+    turn.multVec(SbVec3f(0, 0, -1), direction);
+    s.headlight->direction = direction;
+
+    // Near and far from the scene's box along the view, so that nothing in it is cut off.
+    float nearest = 1e30f, farthest = -1e30f;
+    if (!box.isEmpty()) {
+        const SbVec3f lo = box.getMin(), hi = box.getMax(), eye = Vec(camera.position);
+        for (int corner = 0; corner < 8; ++corner) {
+            const SbVec3f p(corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]);
+            const float depth = (p - eye).dot(direction);
+            nearest = std::min(nearest, depth);
+            farthest = std::max(farthest, depth);
+        }
+    }
+    if (!(farthest > 0.0f)) {
+        nearest = 0.1f;
+        farthest = 1000.0f;
+    }
+    farthest *= 1.01f;
+    nearest = nearest > 0.0f ? nearest * 0.99f : farthest * 1e-4f;
+    nearest = std::max(nearest, farthest * 1e-6f);
+    s.camera->nearDistance = nearest;
+    s.camera->farDistance = farthest;
+
+    const SbViewportRegion viewport(static_cast<short>(width), static_cast<short>(height));
+    if (s.render == nullptr) {
+        s.render = new SoGLRenderAction(viewport);
+        s.render->setCacheContext(SoGLCacheContextElement::getUniqueCacheContext());
+        s.render->setTransparencyType(SoGLRenderAction::SORTED_OBJECT_BLEND);
+    }
+    s.render->setViewportRegion(viewport);
+
+    glViewport(0, 0, width, height);
+    if (s.fileScene == nullptr) {
+        glClearColor(0.12f, 0.13f, 0.15f, 1.0f);
+    } else {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Coin leaves the depth test as it finds it.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+
+    std::vector<std::string> messages;
+    g_messages = &messages;
+    s.render->apply(s.root);
+    g_messages = nullptr;
+    for (auto& message : messages) {
+        if (std::find(s.messages.begin(), s.messages.end(), message) == s.messages.end()) {
+            s.messages.push_back(std::move(message));
+        }
+    }
+}

@@ -1,0 +1,42 @@
+// Coin draws a VRML97 scene, or the reference scene, from our camera into the GL context that is
+// current: the framebuffer object of CEglOffscreen or a window's. No Qt here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/render_camera.h"
+
+class CSceneRenderer {
+public:
+    CSceneRenderer();
+    CSceneRenderer(const CSceneRenderer&) = delete;
+    CSceneRenderer& operator=(const CSceneRenderer&) = delete;
+    ~CSceneRenderer();
+
+    // Reads a VRML97 file (gzip too). False with a one-line message in error when it cannot be
+    // shown; the reference scene is drawn then. What was read with a problem (a missing
+    // texture) is reported by Messages().
+    bool LoadFile(const std::string& path, std::string& error);
+    // Back to the reference scene: a ground grid, the world axes, a yellow ball at the target
+    // and a cyan one along up from it.
+    void UseReferenceScene();
+    bool HasScene() const;
+
+    // Draws into the bound framebuffer of the current GL context, width x height pixels. The
+    // first call fixes the GL context: one renderer draws into one context only.
+    void Draw(const CRenderCamera& camera, int width, int height);
+
+    // One-line messages Coin gave since the last call (reading, textures), each once.
+    std::vector<std::string> TakeMessages();
+
+    struct CState;
+
+private:
+    std::unique_ptr<CState> m_state;
+};
+
+// The colours of the reference scene's markers, for whoever looks at its pixels.
+inline constexpr unsigned char kTargetMarkerRgb[3] = {255, 255, 0};
+inline constexpr unsigned char kUpMarkerRgb[3] = {0, 255, 255};

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""ovix-cli --render as a process, with no display: the reference scene's target marker at the
+picture's centre and its up marker straight above; a box of known size covering exactly the
+pixels it must; the same box framed as a real VRML browser (view3dscene, under an Xvfb of the
+test's own) frames it; and one-line messages, no crash, for scenes that cannot be read whole.
+Usage: render_test.py OVIX_CLI WORK_DIR"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
+from browser_support import centroid, read_png, start_xvfb  # noqa: E402
+
+CLI = sys.argv[1]
+failures = []
+
+
+def check(condition, text):
+    if not condition:
+        failures.append(text)
+    return condition
+
+
+def triple(v):
+    return " ".join(repr(float(c)) for c in v)
+
+
+def no_display_env(work, **extra):
+    env = dict(os.environ, HOME=work, **extra)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    return env
+
+
+def render(work, out, camera, size=(320, 240), scene=None, fov=None, env=None):
+    args = [CLI, "--render", out, "--size", f"{size[0]}x{size[1]}"]
+    if scene:
+        args += ["--scene", scene]
+    if fov:
+        args += ["--fov", repr(fov)]
+    args += [triple(v) for v in camera]
+    return subprocess.run(args, capture_output=True, text=True, env=env or no_display_env(work), timeout=120)
+
+
+def is_yellow(p):
+    return p[0] > 200 and p[1] > 200 and p[2] < 80
+
+
+def is_cyan(p):
+    return p[0] < 80 and p[1] > 200 and p[2] > 200
+
+
+def is_white(p):
+    return min(p) > 200
+
+
+def box_extent(rows):
+    """The white pixels' bounding rectangle: left, top, right, bottom (inclusive)."""
+    xs = [x for row in rows for x, p in enumerate(row) if is_white(p)]
+    ys = [y for y, row in enumerate(rows) for p in row if is_white(p)]
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+CAMERAS = [
+    ((0, 0, 10), (0, 0, 0), (0, 1, 0)),
+    ((3, 3, 6), (-7, -4, 5), (1, 2, 0)),
+    ((0, 0, -10), (0, 0, 0), (0, -1, 0)),
+    ((4, -2, 9), (1, 1, 1), (0, -1, 0.3)),
+    ((0, 8, 0), (0, 0, 0), (0, 0, -1)),
+    ((-60, 20, 40), (5, 0, -5), (-1, 0.3, 0)),
+]
+
+
+def test_reference_scene(work):
+    for platform in ("surfaceless", "device"):
+        for index, camera in enumerate(CAMERAS):
+            out = os.path.join(work, f"reference-{platform}-{index}.png")
+            result = render(work, out, camera, env=no_display_env(work, OVIX_EGL_PLATFORM=platform))
+            what = f"{platform} camera {index} {camera}"
+            if not check(result.returncode == 0 and result.stderr == "", f"{what}: status {result.returncode}, {result.stderr!r}"):
+                continue
+            rows = read_png(out)
+            target, up = centroid(rows, is_yellow), centroid(rows, is_cyan)
+            if not check(target and up, f"{what}: target marker {target}, up marker {up}"):
+                continue
+            print(f"{what}: target at {target[0]:.2f},{target[1]:.2f}; up at {up[0]:.2f},{up[1]:.2f}")
+            check(abs(target[0] - 159.5) <= 1 and abs(target[1] - 119.5) <= 1,
+                  f"{what}: target marker at {target[:2]}, not within 1 px of the centre")
+            check(abs(up[0] - target[0]) <= 1 and target[1] - up[1] >= 10,
+                  f"{what}: up marker at {up[:2]}, not straight above the target's {target[:2]}")
+
+
+BOX_SCENE = """#VRML V2.0 utf8
+NavigationInfo { headlight FALSE }
+%s
+Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 1 1 } }
+        geometry Box { size 2 2 2 } }
+"""
+
+
+def test_box_pixels(work):
+    scene = os.path.join(work, "box.wrl")
+    with open(scene, "w") as file:
+        file.write(BOX_SCENE % "")
+    # Looking straight down -z at the box's front face (z = 1) from 9 away, off its centre by
+    # (1, 0.5): the face's edges fall where the perspective puts them. The field of view spans
+    # the smaller side of the picture, as in VRML: both a wide and a tall picture.
+    for (width, height), fov in (((320, 240), math.pi / 4), ((200, 300), 0.6)):
+        out = os.path.join(work, f"box-{width}x{height}.png")
+        result = render(work, out, ((1, 0.5, 10), (1, 0.5, 0), (0, 1, 0)), (width, height), scene, fov)
+        what = f"box at {width}x{height}, fov {fov:.3f}"
+        if not check(result.returncode == 0, f"{what}: status {result.returncode}, {result.stderr!r}"):
+            continue
+        rows = read_png(out)
+        scale = min(width, height) / 2 / (9 * math.tan(fov / 2))  # pixels per unit at z = 1
+        left, right = width / 2 + (-1 - 1) * scale, width / 2 + (1 - 1) * scale
+        top, bottom = height / 2 - (1 - 0.5) * scale, height / 2 - (-1 - 0.5) * scale
+        wrong = 0
+        for y in range(height):
+            for x in range(width):
+                cx, cy = x + 0.5, y + 0.5
+                inside = left + 1 < cx < right - 1 and top + 1 < cy < bottom - 1
+                outside = cx < left - 1 or cx > right + 1 or cy < top - 1 or cy > bottom + 1
+                white = is_white(rows[y][x])
+                if (inside and not white) or (outside and min(rows[y][x]) > 30):
+                    wrong += 1
+        print(f"{what}: box expected at x {left:.1f}..{right:.1f}, y {top:.1f}..{bottom:.1f}; "
+              f"drawn {box_extent(rows)}; {wrong} wrong pixels")
+        check(wrong == 0, f"{what}: {wrong} pixels away from the box's edges are wrong")
+
+
+def test_against_browser(work):
+    if shutil.which("view3dscene") is None or shutil.which("Xvfb") is None:
+        check(False, "view3dscene or Xvfb is missing (Debian packages view3dscene and xvfb)")
+        return
+    server, display = start_xvfb()
+    try:
+        for index, camera in enumerate([((3, 2, 6), (0, 0, 0), (0, 1, 0)), ((-4, 5, -3), (0.5, 0, 0), (0, 0, 1))]):
+            fov = 0.7
+            viewpoint = subprocess.run([CLI, "--digits", "12", "--fov", repr(fov)] + [triple(v) for v in camera],
+                                       capture_output=True, text=True, check=True).stdout.strip()
+            scene = os.path.join(work, f"browser{index}.wrl")
+            with open(scene, "w") as file:
+                file.write(BOX_SCENE % viewpoint)
+            ours = os.path.join(work, f"browser{index}-ours.png")
+            result = render(work, ours, camera, (320, 240), scene, fov)
+            if not check(result.returncode == 0, f"camera {index}: status {result.returncode}, {result.stderr!r}"):
+                continue
+            theirs = os.path.join(work, f"browser{index}-view3dscene.png")
+            subprocess.run(["view3dscene", scene, "--screenshot", "0", theirs, "--geometry", "320x240", "--no-sound"],
+                           env=dict(os.environ, DISPLAY=display, HOME=work), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=120, check=True)
+            a, b = box_extent(read_png(ours)), box_extent(read_png(theirs))
+            print(f"camera {index}: box at {a} here, {b} in view3dscene")
+            check(a and b and max(abs(a[i] - b[i]) for i in range(4)) <= 2,
+                  f"camera {index}: box at {a} here but {b} in view3dscene")
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def test_messages(work):
+    def write(name, text):
+        path = os.path.join(work, name)
+        with open(path, "w") as file:
+            file.write(text)
+        return path
+
+    box = "Shape { geometry Box { } }\n"
+    cases = [
+        # file, status, what the one line must say, is a picture written
+        (write("broken.wrl", "#VRML V2.0 utf8\nShape { geometry Box {\n"), 1, "broken.wrl: Expected '}'", False),
+        (write("texture.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
+                              "{ url \"nothere.png\" } } geometry Box { } }\n"), 0,
+         "texture.wrl: Could not read texture file: nothere.png", True),
+        (write("externproto.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size ] "
+                                  "\"missing_protos.wrl#Thing\"\nThing { size 2 }\n" + box), 1,
+         "externproto.wrl: Could not find 'missing_protos.wrl'", False),
+        (os.path.join(work, "absent.wrl"), 1, "absent.wrl: cannot be opened", False),
+        (write("scene.x3dv", "#X3D V3.2 utf8\n" + box), 1, "scene.x3dv: X3D is not read yet", False),
+    ]
+    for path, status, message, picture in cases:
+        out = path + ".png"
+        result = render(work, out, ((0, 0, 10), (0, 0, 0), (0, 1, 0)), (64, 48), path)
+        lines = result.stderr.splitlines()
+        name = os.path.basename(path)
+        print(f"{name}: status {result.returncode}, {lines}")
+        check(result.returncode == status, f"{name}: status {result.returncode}, not {status}")
+        check(len(lines) == 1 and message in lines[0], f"{name}: {lines}, not one line with {message!r}")
+        check(os.path.exists(out) == picture, f"{name}: picture written: {os.path.exists(out)}")
+
+
+def test_command_line(work):
+    out = os.path.join(work, "usage.png")
+    camera = ["0 0 10", "0 0 0", "0 1 0"]
+    cases = [
+        # arguments, status, what standard error says, what standard output starts with
+        (["--render", out, "--size", "0x48"] + camera, 2, "--size: expected WIDTHxHEIGHT", ""),
+        (["--render", out, "--x3d"] + camera, 2, "'--x3d' does not go with --render", ""),
+        (["--render", out, "1 2", "0 0 0", "0 1 0"], 1, "ovix-cli: position: expected three numbers", ""),
+        (["--render", out, "0 0 10"], 2, "--render expects POSITION, TARGET and UP, got 1 argument", ""),
+        # The value of another option is not --render.
+        (["--description", "--render"] + camera, 0, "", 'Viewpoint { position 0 0 10 orientation 1 0 0 0 description "--render" }'),
+    ]
+    for args, status, error, output in cases:
+        result = subprocess.run([CLI] + args, capture_output=True, text=True, env=no_display_env(work), timeout=120)
+        print(f"{args}: status {result.returncode}, {result.stderr.splitlines()[:1]}")
+        check(result.returncode == status and error in result.stderr and result.stdout.startswith(output),
+              f"{args}: status {result.returncode}, {result.stderr!r}, {result.stdout!r}")
+    check(not os.path.exists(out), "a picture was written after a wrong command line")
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="ovix-render-test-")
+    try:
+        test_reference_scene(work)
+        test_box_pixels(work)
+        test_against_browser(work)
+        test_messages(work)
+        test_command_line(work)
+    finally:
+        if not failures:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print("pictures kept in", work)
+    for failure in failures:
+        print("FAIL:", failure)
+    sys.exit(1 if failures else 0)
+
+
+main()
