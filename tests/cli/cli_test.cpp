@@ -106,6 +106,9 @@ TEST(Cli, UsageErrorsExitWithStatusTwo) {
         {"--description", "overlong \xc0\xaf", "0 0 10", "0 0 0", "0 1 0"},
         {"--description", "surrogate \xed\xa0\x80", "0 0 10", "0 0 0", "0 1 0"},
         {"--description", "cut \xe2\x82", "0 0 10", "0 0 0", "0 1 0"},
+        // No XML parser takes U+FFFE or U+FFFF, in an X3D file or anywhere else.
+        {"--x3d", "--description", "\xef\xbf\xbe", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--description", "end \xef\xbf\xbf", "0 0 10", "0 0 0", "0 1 0"},
         {"--center-of-rotation", "0 0 10", "0 0 0", "0 1 0"},
         {"--center-of-rotation", "--batch"},
         {"--x3d=yes", "0 0 10", "0 0 0", "0 1 0"},
