@@ -71,8 +71,9 @@ int RunInverse(const CCliOptions& options, COutput& output) {
         std::fprintf(stderr, "ovix-cli: orientation: expected four numbers\n");
         return 1;
     }
-    if (!CAnswerWriter(options).AppendInverse(output.pending, orientation)) {
-        std::fprintf(stderr, "ovix-cli: orientation: the axis has zero length\n");
+    const std::string_view wrong = CAnswerWriter(options).AppendInverse(output.pending, orientation);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "ovix-cli: orientation: %.*s\n", static_cast<int>(wrong.size()), wrong.data());
         return 1;
     }
     return WithOutputWritten(output, 0);

@@ -204,18 +204,24 @@ TEST(CliInverse, DirectionAndUpOfAnOrientation) {
     EXPECT_EQ(zero.status, 1);
     EXPECT_EQ(zero.out, "");
     EXPECT_EQ(zero.err, "ovix-cli: orientation: the axis has zero length\n");
+    // A turn too large for a double has no direction.
+    const ProcessResult infinite = Cli({"--inverse", "1 0 0 1e309"});
+    EXPECT_EQ(infinite.status, 1);
+    EXPECT_EQ(infinite.out, "");
+    EXPECT_EQ(infinite.err, "ovix-cli: orientation: the angle is not a finite number\n");
     const ProcessResult few = Cli({"--inverse", "0 1 0"});
     EXPECT_EQ(few.status, 1);
     EXPECT_EQ(few.out, "");
     EXPECT_EQ(few.err, "ovix-cli: orientation: expected four numbers\n");
 
     const ProcessResult batch = Cli({"--inverse", "--batch"},
-                                    "# axis angle\n0 1 0 0\n1 0 0\n0 0 0 2\n0,1,0, 3.14159265358979\n");
+                                    "# axis angle\n0 1 0 0\n1 0 0\n0 0 0 2\n0,1,0, 3.14159265358979\n0 1 0 -1e999\n");
     EXPECT_EQ(batch.status, 1);
     EXPECT_EQ(batch.out, "direction 0 0 -1 up 0 1 0\ndirection -0 0 1 up 0 1 0\n");
     EXPECT_EQ(batch.err,
               "ovix-cli: line 3: expected four numbers, got 3\n"
-              "ovix-cli: line 4: orientation: the axis has zero length\n");
+              "ovix-cli: line 4: orientation: the axis has zero length\n"
+              "ovix-cli: line 6: orientation: the angle is not a finite number\n");
 }
 
 std::vector<double> NumbersAfter(const std::string& text, const std::string& label, int count) {
