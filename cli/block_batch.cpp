@@ -1,9 +1,11 @@
 #include "cli/block_batch.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +37,7 @@ struct CBlock {
 };
 
 void Report(std::int64_t line, const std::string& text) {
-    std::fprintf(stderr, "ovix-cli: line %lld: %s\n", static_cast<long long>(line), text.c_str());
+    ErrorMessage("ovix-cli: line %lld: %s\n", static_cast<long long>(line), text.c_str());
 }
 
 class CBlockBatch {
@@ -48,11 +50,17 @@ public:
             block.out.reserve(blockSize_ * 2);
         }
         carry_.reserve(blockSize_);
+        // Stop signals go to this thread, whose reads and writes they must interrupt.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
         // Fewer threads than asked when the system refuses more; none leaves the work to the caller.
         try {
             for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
         }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
     bool Started() const { return !workers_.empty(); }
@@ -114,6 +122,8 @@ bool CBlockBatch::Fill(CBlock& block, std::size_t& filled, bool& atEnd, int& rea
         } else if (errno != EINTR) {
             readErrno = errno;
             return false;
+        } else if (StopSignal() != 0) {
+            return false;  // asked to stop: no more reading
         }
     }
     return true;
@@ -230,6 +240,7 @@ bool CBlockBatch::StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd,
                 readErrno = errno;
                 return false;
             }
+            if (StopSignal() != 0) return false;
         }
     }
     output_.Flush();
