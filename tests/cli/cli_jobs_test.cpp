@@ -62,6 +62,21 @@ TEST(CliJobs, ThreadsWriteWhatOneThreadWrites) {
         EXPECT_TRUE(many.out == one.out) << testing::PrintToString(jobs);
         EXPECT_EQ(many.err, one.err) << testing::PrintToString(jobs);
     }
+    // Answers far longer than their lines fill a block's share of memory before its input ends:
+    // the rest of such a block is answered by the writing thread, in the same order.
+    const std::vector<std::string> longAnswers = {"--description", std::string(300, 'd'), "--jobs"};
+    auto withLongAnswers = [&](const std::string& jobs) {
+        std::vector<std::string> args = longAnswers;
+        args.push_back(jobs);
+        return Batch(path, args);
+    };
+    const ProcessResult longOne = withLongAnswers("1");
+    ASSERT_GT(longOne.out.size(), 12'000'000u);
+    for (const char* jobs : {"2", "256"}) {
+        const ProcessResult many = withLongAnswers(jobs);
+        EXPECT_TRUE(many.out == longOne.out) << "--jobs " << jobs;
+        EXPECT_EQ(many.err, longOne.err) << "--jobs " << jobs;
+    }
     // Both streams into one file: each message right after the answers to the lines before it.
     auto together = [&](const std::string& jobs) {
         const std::string out = TempPath("jobs-together-" + jobs + ".txt");

@@ -234,4 +234,48 @@ TEST(CliStreams, NonBlockingErrorsLoseNoMessage) {
     }
 }
 
+// The memory of --jobs is bounded whatever the number of threads, messages included: 4 MB of
+// wrong lines (a message each, held until the answers before it are out) and 4 MB of cameras.
+// Peak memory is the child's own (the shell execs it).
+TEST(CliJobsMemory, BoundedWhateverTheThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory";
+#endif
+    ScratchFolder folder;
+    const std::string wrong = folder.File("wrong.txt", Repeat("1\n", 2'000'000));
+    const std::string good = folder.File("good.txt", Repeat(kCamera, 200'000));
+    for (const std::string& path : {wrong, good}) {
+        for (const char* jobs : {"8", "64", "256"}) {
+            const ProcessResult r = RunProcess(
+                "/bin/sh", {"-c", "exec \"$0\" --jobs \"$1\" --batch \"$2\" >/dev/null 2>&1", OVIX_CLI, jobs, path});
+            EXPECT_EQ(r.status, path == wrong ? 1 : 0);
+            EXPECT_LT(r.maxRssKiB, 16 * 1024) << "peak KiB, --jobs " << jobs << " " << path;
+        }
+    }
+}
+
+// Where memory for all the threads cannot be had, ovix-cli answers on those it could start,
+// says so once, and writes what one thread writes.
+TEST(CliJobsMemory, FewerThreadsUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    ScratchFolder folder;
+    std::string lines;
+    for (int i = 0; i < 100'000; ++i) lines += i % 3 == 0 ? "1 2\n" : std::to_string(i % 17) + " 0 10 0 0 0 0 1 0\n";
+    const std::string path = folder.File("mixed.txt", lines);
+    const ProcessResult one = RunProcess(OVIX_CLI, {"--jobs", "1", "--batch", path});
+    ASSERT_EQ(one.status, 1);
+    const ProcessResult limited =
+        RunProcess("/bin/sh", {"-c", "ulimit -v 30000 && exec \"$0\" --jobs 256 --batch \"$1\"", OVIX_CLI, path});
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_TRUE(limited.out == one.out);
+    const std::string notice = "ovix-cli: not enough memory for 256 threads, answering on ";
+    const std::size_t at = limited.err.find(notice);
+    ASSERT_NE(at, std::string::npos) << limited.err.substr(0, 300);
+    const std::size_t end = limited.err.find('\n', at);
+    EXPECT_LT(std::stoi(limited.err.substr(at + notice.size())), 256);
+    EXPECT_EQ(limited.err.substr(0, at) + limited.err.substr(end + 1), one.err);
+}
+
 }  // namespace
