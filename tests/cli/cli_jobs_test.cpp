@@ -1,7 +1,10 @@
 // ovix-cli --batch on several threads: the same bytes as one thread, in the same order.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,7 +14,19 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) { return testing::TempDir() + "/" + name; }
+// In a folder of this process's own, so that runs beside each other keep their files apart.
+std::string TempPath(const std::string& name) {
+    static const struct Folder {
+        std::string path;
+        Folder() : path(testing::TempDir() + "/ovix-cli-jobs-XXXXXX") {
+            if (mkdtemp(path.data()) == nullptr) path = testing::TempDir();
+        }
+        ~Folder() {
+            if (path != testing::TempDir()) std::filesystem::remove_all(path);
+        }
+    } folder;
+    return folder.path + "/" + name;
+}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,8 @@ private:
 pid_t Child::Start(const std::vector<std::string>& args, int out, int err) {
     const pid_t pid = fork();
     if (pid == 0) {
+        // A test run in the background inherits SIGINT ignored, which ovix-cli would keep.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
         const int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, 0);
         dup2(out, 1);
@@ -163,6 +166,7 @@ TEST(CliSignals, StopAfterTheLineBeingWritten) {
         out.write = -1;
         ASSERT_TRUE(WaitFor([&] { return out.Full(); })) << "no output";
         ASSERT_NE(out.Size() % kAnswer.size(), 0u) << "the pipe ends inside a line";
+        ASSERT_TRUE(Catches(cli.pid, signal));
         kill(cli.pid, signal);
         // Read once the signal is taken (its handler then gives way to the default), so that
         // the pipe has no room for more than the rest of the line.
