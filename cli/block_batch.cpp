@@ -78,13 +78,18 @@ public:
         // Fewer threads than asked when the system refuses more; none leaves the work to the caller.
         // Under a memory limit the last thread could take what the answers need: address space
         // is held back while they start, and given back after.
-        void* const headroom = ::mmap(nullptr, kHeadroom, PROT_READ | PROT_WRITE,
-                                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        // The less there is, the more of it is held back.
+        std::size_t headroom = kHeadroom;
+        void* held = MAP_FAILED;
+        for (; headroom >= 256 * 1024 && held == MAP_FAILED; headroom /= 2) {
+            held = ::mmap(nullptr, headroom, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        }
         try {
             for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
         }
-        if (headroom != MAP_FAILED) ::munmap(headroom, kHeadroom);
+        if (held != MAP_FAILED) ::munmap(held, headroom * 2);
         if (haveDefaults) {
             pthread_setattr_default_np(&defaults);
             pthread_attr_destroy(&defaults);
