@@ -122,7 +122,7 @@ private:
     bool OldestAnswered();
     void WaitForAll();
     // The lines of the block from resumeLine on, answered and written on this thread.
-    void AnswerRest(const CBlock& block);
+    void AnswerRest(CBlock& block);
     // The long line at the start of block: streamed through one reader until its line ends.
     bool StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd, int& readErrno);
 
@@ -208,7 +208,15 @@ void CBlockBatch::Work() {
             sequence = taken_++;
         }
         CBlock& block = Slot(sequence);
-        Answer(block, answers);
+        try {
+            Answer(block, answers);
+        } catch (const std::bad_alloc&) {
+            // Not even the reader could be had: the writing thread answers the whole block.
+            block.out.clear();
+            block.messages.clear();
+            block.notes.clear();
+            block.resumeLine = 1;
+        }
         {
             const std::lock_guard lock(mutex_);
             block.done = true;
@@ -248,7 +256,7 @@ void CBlockBatch::WriteNext() {
     ++written_;
 }
 
-void CBlockBatch::AnswerRest(const CBlock& block) {
+void CBlockBatch::AnswerRest(CBlock& block) {
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
         if (line.number < block.resumeLine || output_.Failed()) return;
@@ -261,6 +269,7 @@ void CBlockBatch::AnswerRest(const CBlock& block) {
     });
     reader.Feed({block.input.data(), block.size});
     reader.Finish();
+    block.lines = reader.LineCount();
     output_.Flush();
 }
 
