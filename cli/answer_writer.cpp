@@ -1,5 +1,7 @@
 #include "cli/answer_writer.h"
 
+#include <cmath>
+
 #include "calc/camera_frame.h"
 #include "calc/precise_orientation.h"
 #include "calc/view_orientation.h"
@@ -50,13 +52,15 @@ void CAnswerWriter::AppendCamera(std::string& out, const CVector3& position, con
     AppendViewpoint(out, position_, orientation_, target_);
 }
 
-bool CAnswerWriter::AppendInverse(std::string& out, const CAxisAngle& orientation) const {
-    if (!HasAxis(orientation)) return false;
+std::string_view CAnswerWriter::AppendInverse(std::string& out, const CAxisAngle& orientation) const {
+    if (!HasAxis(orientation)) return "the axis has zero length";
+    // An infinite turn has no direction: it would be written as nan.
+    if (!std::isfinite(orientation.angle)) return "the angle is not a finite number";
     const CCameraFrame frame = CameraFrame(orientation);
     out += "direction ";
     frame.direction.AppendFormat(out, decimals_);
     out += " up ";
     frame.up.AppendFormat(out, decimals_);
     out += '\n';
-    return true;
+    return {};
 }

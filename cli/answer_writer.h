@@ -20,9 +20,9 @@ public:
     // The same from the camera's numbers: the texts are written with the chosen decimals.
     void AppendCamera(std::string& out, const CVector3& position, const CVector3& target,
                       const CVector3& up);
-    // "direction X Y Z up X Y Z" and a line break; false, appending nothing, when the axis has
-    // zero length.
-    bool AppendInverse(std::string& out, const CAxisAngle& orientation) const;
+    // "direction X Y Z up X Y Z" and a line break, and an empty text; or, appending nothing,
+    // what is wrong with the orientation (an axis of zero length, an angle that is not finite).
+    std::string_view AppendInverse(std::string& out, const CAxisAngle& orientation) const;
 
 private:
     bool plain_;  // the calculator's VRML line: two decimals, no --digits, no optional field

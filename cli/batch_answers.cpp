@@ -11,8 +11,9 @@ bool CBatchAnswers::Answer(const CBatchLine& line, std::string& out, std::string
         return false;
     }
     if (inverse_) {
-        if (writer_.AppendInverse(out, CAxisAngle(v[0], v[1], v[2], v[3]))) return true;
-        problem = "orientation: the axis has zero length";
+        const std::string_view wrong = writer_.AppendInverse(out, CAxisAngle(v[0], v[1], v[2], v[3]));
+        if (wrong.empty()) return true;
+        problem = "orientation: " + std::string(wrong);
         return false;
     }
     writer_.AppendCamera(out, CVector3(v[0], v[1], v[2]), CVector3(v[3], v[4], v[5]),

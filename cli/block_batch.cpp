@@ -1,14 +1,19 @@
 #include "cli/block_batch.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -19,10 +24,12 @@
 
 namespace {
 
+constexpr std::size_t kHeadroom = 8 * 1024 * 1024;
+
 struct CMessage {
     std::size_t at;        // offset in the block's output where it goes out
     std::int64_t line;     // in the block, from 1
-    std::string text;
+    std::size_t end;       // its text ends here in the block's notes, after the one before
 };
 
 struct CBlock {
@@ -30,32 +37,67 @@ struct CBlock {
     std::size_t size = 0;
     std::string out;
     std::vector<CMessage> messages;
+    std::string notes;     // the messages' texts, one after the other
     std::int64_t lines = 0;
+    // The first line left unanswered when the answers and messages reached their share of
+    // memory (or memory ran out): the writing thread answers the rest itself. 0: none.
+    std::int64_t resumeLine = 0;
     bool done = false;
+
+    std::size_t Held() const { return out.size() + notes.size() + messages.size() * sizeof(CMessage); }
 };
 
 void Report(std::int64_t line, const std::string& text) {
-    std::fprintf(stderr, "ovix-cli: line %lld: %s\n", static_cast<long long>(line), text.c_str());
+    ErrorMessage("ovix-cli: line %lld: %s\n", static_cast<long long>(line), text.c_str());
 }
 
 class CBlockBatch {
 public:
-    CBlockBatch(int in, const CCliOptions& options, int threads, COutput& output, std::size_t blockSize)
-        : in_(in), options_(options), output_(output), blockSize_(blockSize),
-          blocks_(2 * static_cast<std::size_t>(threads)), answers_(options) {
+    CBlockBatch(int in, const CCliOptions& options, int threads, COutput& output, std::size_t blocks)
+        : in_(in), options_(options), output_(output), blockSize_(kBatchInFlight / blocks),
+          answersCap_(kBatchAnswersInFlight / blocks), blocks_(blocks), answers_(options) {
         for (CBlock& block : blocks_) {
             block.input.resize(blockSize_);
-            block.out.reserve(blockSize_ * 2);
+            block.out.reserve(answersCap_ + 4096);
         }
         carry_.reserve(blockSize_);
+        // Stop signals go to this thread, whose reads and writes they must interrupt.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
+        // A worker needs little stack; the default 8 MiB of address space each would make many
+        // threads fail under a memory limit for no use.
+        pthread_attr_t defaults, small;
+        const bool haveDefaults = pthread_getattr_default_np(&defaults) == 0;
+        if (haveDefaults && pthread_attr_init(&small) == 0) {
+            pthread_attr_setstacksize(&small, 256 * 1024);
+            pthread_setattr_default_np(&small);
+            pthread_attr_destroy(&small);
+        }
         // Fewer threads than asked when the system refuses more; none leaves the work to the caller.
+        // Under a memory limit the last thread could take what the answers need: address space
+        // is held back while they start, and given back after.
+        // The less there is, the more of it is held back.
+        std::size_t headroom = kHeadroom;
+        void* held = MAP_FAILED;
+        for (; headroom >= 256 * 1024 && held == MAP_FAILED; headroom /= 2) {
+            held = ::mmap(nullptr, headroom, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        }
         try {
             for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
         }
+        if (held != MAP_FAILED) ::munmap(held, headroom * 2);
+        if (haveDefaults) {
+            pthread_setattr_default_np(&defaults);
+            pthread_attr_destroy(&defaults);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
-    bool Started() const { return !workers_.empty(); }
+    int Threads() const { return static_cast<int>(workers_.size()); }
 
     ~CBlockBatch() {
         {
@@ -79,6 +121,8 @@ private:
     void WriteNext();
     bool OldestAnswered();
     void WaitForAll();
+    // The lines of the block from resumeLine on, answered and written on this thread.
+    void AnswerRest(CBlock& block);
     // The long line at the start of block: streamed through one reader until its line ends.
     bool StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd, int& readErrno);
 
@@ -86,6 +130,7 @@ private:
     const CCliOptions& options_;
     COutput& output_;
     const std::size_t blockSize_;
+    const std::size_t answersCap_;  // a block's share of memory for answers and messages
     std::vector<CBlock> blocks_;
     std::string carry_;            // the start of a line that the next block begins with
     CBatchAnswers answers_;        // this thread's, for long lines
@@ -114,6 +159,8 @@ bool CBlockBatch::Fill(CBlock& block, std::size_t& filled, bool& atEnd, int& rea
         } else if (errno != EINTR) {
             readErrno = errno;
             return false;
+        } else if (StopSignal() != 0) {
+            return false;  // asked to stop: no more reading
         }
     }
     return true;
@@ -122,10 +169,27 @@ bool CBlockBatch::Fill(CBlock& block, std::size_t& filled, bool& atEnd, int& rea
 void CBlockBatch::Answer(CBlock& block, CBatchAnswers& answers) {
     block.out.clear();
     block.messages.clear();
+    block.notes.clear();
+    block.resumeLine = 0;
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
-        if (!answers.Answer(line, block.out, problem)) {
-            block.messages.push_back({block.out.size(), line.number, problem});
+        if (block.resumeLine != 0) return;
+        if (block.Held() >= answersCap_) {
+            block.resumeLine = line.number;
+            return;
+        }
+        const std::size_t before = block.out.size();
+        try {
+            if (!answers.Answer(line, block.out, problem)) {
+                block.notes += problem;
+                block.messages.push_back({block.out.size(), line.number, block.notes.size()});
+            }
+        } catch (const std::bad_alloc&) {
+            // Nothing of this line is kept: the writing thread answers it again.
+            block.out.resize(before);
+            if (!block.messages.empty() && block.messages.back().line == line.number) block.messages.pop_back();
+            block.notes.resize(block.messages.empty() ? 0 : block.messages.back().end);
+            block.resumeLine = line.number;
         }
     });
     reader.Feed({block.input.data(), block.size});
@@ -144,7 +208,15 @@ void CBlockBatch::Work() {
             sequence = taken_++;
         }
         CBlock& block = Slot(sequence);
-        Answer(block, answers);
+        try {
+            Answer(block, answers);
+        } catch (const std::bad_alloc&) {
+            // Not even the reader could be had: the writing thread answers the whole block.
+            block.out.clear();
+            block.messages.clear();
+            block.notes.clear();
+            block.resumeLine = 1;
+        }
         {
             const std::lock_guard lock(mutex_);
             block.done = true;
@@ -163,12 +235,14 @@ void CBlockBatch::WriteNext() {
     // Each message after the answers before it, as one thread writes them; none once a write
     // has failed, as one thread stops there.
     std::size_t from = 0;
+    std::size_t noteFrom = 0;
     for (const CMessage& message : block.messages) {
         if (output_.Failed()) break;
         output_.pending.append(block.out, from, message.at - from);
         output_.Flush();
-        Report(linesWritten_ + message.line, message.text);
+        Report(linesWritten_ + message.line, block.notes.substr(noteFrom, message.end - noteFrom));
         from = message.at;
+        noteFrom = message.end;
         status_ = 1;
     }
     if (from == 0) {
@@ -177,8 +251,26 @@ void CBlockBatch::WriteNext() {
         output_.pending.append(block.out, from);
     }
     output_.Flush();
+    if (block.resumeLine != 0 && !output_.Failed()) AnswerRest(block);
     linesWritten_ += block.lines;
     ++written_;
+}
+
+void CBlockBatch::AnswerRest(CBlock& block) {
+    std::string problem;
+    CBatchReader reader([&](const CBatchLine& line) {
+        if (line.number < block.resumeLine || output_.Failed()) return;
+        if (!answers_.Answer(line, output_.pending, problem)) {
+            output_.Flush();
+            Report(linesWritten_ + line.number, problem);
+            status_ = 1;
+        }
+        if (output_.pending.size() >= 64 * 1024) output_.Flush();
+    });
+    reader.Feed({block.input.data(), block.size});
+    reader.Finish();
+    block.lines = reader.LineCount();
+    output_.Flush();
 }
 
 bool CBlockBatch::OldestAnswered() {
@@ -230,6 +322,7 @@ bool CBlockBatch::StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd,
                 readErrno = errno;
                 return false;
             }
+            if (StopSignal() != 0) return false;
         }
     }
     output_.Flush();
@@ -278,8 +371,20 @@ int CBlockBatch::Run(int& readErrno) {
 }  // namespace
 
 int RunBlockBatch(int in, const CCliOptions& options, int threads, COutput& output, int& readErrno) {
-    const std::size_t blockSize =
-        std::max<std::size_t>(16 * 1024, kBatchInFlight / (2 * static_cast<std::size_t>(threads)));
-    CBlockBatch batch(in, options, threads, output, blockSize);
-    return batch.Started() ? batch.Run(readErrno) : -1;
+    // Two blocks a thread, as long as they keep at least kMinBatchBlock bytes each.
+    const std::size_t blocks = std::min<std::size_t>(2 * static_cast<std::size_t>(threads),
+                                                     kBatchInFlight / kMinBatchBlock);
+    std::optional<CBlockBatch> batch;
+    try {
+        batch.emplace(in, options, threads, output, blocks);
+    } catch (const std::bad_alloc&) {
+        batch.reset();
+    }
+    const int started = batch ? batch->Threads() : 0;
+    if (started < threads) {
+        ErrorMessage("ovix-cli: not enough memory for %d threads, answering on %d\n", threads,
+                     std::max(started, 1));
+    }
+    if (started == 0) return -1;
+    return batch->Run(readErrno);
 }

@@ -51,7 +51,7 @@ int RunSingle(const CCliOptions& options, COutput& output) {
         return 2;
     }
     if (options.verbose) {
-        std::fprintf(stderr, "position: %s\ntarget: %s\nup: %s\norientation: %s\n",
+        ErrorMessage("position: %s\ntarget: %s\nup: %s\norientation: %s\n",
                      calc.m_strPosition.c_str(), calc.m_strTarget.c_str(), calc.m_strUp.c_str(),
                      calc.m_strOrientation.c_str());
     }
@@ -61,7 +61,7 @@ int RunSingle(const CCliOptions& options, COutput& output) {
         {"position", &calc.m_strPosition}, {"target", &calc.m_strTarget}, {"up", &calc.m_strUp}};
     for (const auto& [name, text] : inputs) {
         if (text->empty()) {
-            std::fprintf(stderr, "ovix-cli: %s: expected three numbers\n", name);
+            ErrorMessage("ovix-cli: %s: expected three numbers\n", name);
             status = 1;
         }
     }
@@ -71,11 +71,12 @@ int RunSingle(const CCliOptions& options, COutput& output) {
 int RunInverse(const CCliOptions& options, COutput& output) {
     CAxisAngle orientation;
     if (!orientation.Parse(options.inputs[0])) {
-        std::fprintf(stderr, "ovix-cli: orientation: expected four numbers\n");
+        ErrorMessage("ovix-cli: orientation: expected four numbers\n");
         return 1;
     }
-    if (!CAnswerWriter(options).AppendInverse(output.pending, orientation)) {
-        std::fprintf(stderr, "ovix-cli: orientation: the axis has zero length\n");
+    const std::string_view wrong = CAnswerWriter(options).AppendInverse(output.pending, orientation);
+    if (!wrong.empty()) {
+        ErrorMessage("ovix-cli: orientation: %.*s\n", static_cast<int>(wrong.size()), wrong.data());
         return 1;
     }
     return WithOutputWritten(output, 0);
@@ -95,7 +96,7 @@ int RunStreamingBatch(int in, const CCliOptions& options, bool readsMayWait, COu
             // Messages go out after the answers to the lines before them, also when both
             // streams are one file.
             output.Flush();
-            std::fprintf(stderr, "ovix-cli: line %lld: %s\n", static_cast<long long>(line.number),
+            ErrorMessage("ovix-cli: line %lld: %s\n", static_cast<long long>(line.number),
                          problem.c_str());
             status = 1;
         }
@@ -131,7 +132,7 @@ int RunBatch(const CCliOptions& options, COutput& output) {
     const std::string name = fromStdin ? "standard input" : "'" + Printable(options.inputs[0]) + "'";
     const int in = fromStdin ? STDIN_FILENO : ::open(options.inputs[0].c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        std::fprintf(stderr, "ovix-cli: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
+        ErrorMessage("ovix-cli: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
         return 2;
     }
     // A pipe, terminal or socket may make the next read wait: what is answered must be out by
@@ -153,25 +154,13 @@ int RunBatch(const CCliOptions& options, COutput& output) {
         return 2;
     }
     if (readErrno != 0) {
-        std::fprintf(stderr, "ovix-cli: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
+        ErrorMessage("ovix-cli: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
         return 2;
     }
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A picture is the helper program's job, with its own options.
-    if (WantsRender(argc, argv)) return RunRenderHelper(argc, argv);
-
-    CCliOptions options;
-    const std::string error = ParseCliOptions(argc, argv, options);
-    if (!error.empty()) {
-        std::fprintf(stderr, "ovix-cli: %s\n%s", error.c_str(), kCliUsage);
-        return 2;
-    }
-    COutput output;
+int Run(const CCliOptions& options, COutput& output) {
     switch (options.mode) {
     case CCliOptions::Mode::kHelp:
         output.pending = kCliUsage;
@@ -187,4 +176,24 @@ int main(int argc, char** argv) {
         break;
     }
     return options.inverse ? RunInverse(options, output) : RunSingle(options, output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A picture is the helper program's job, with its own options.
+    if (WantsRender(argc, argv)) return RunRenderHelper(argc, argv);
+
+    CCliOptions options;
+    const std::string error = ParseCliOptions(argc, argv, options);
+    if (!error.empty()) {
+        ErrorMessage("ovix-cli: %s\n%s", error.c_str(), kCliUsage);
+        return 2;
+    }
+    CatchStopSignals();
+    COutput output;
+    const int status = Run(options, output);
+    // Stopped by a signal: the shell's usual status for it.
+    if (const int signal = StopSignal(); signal != 0) return 128 + signal;
+    return status;
 }

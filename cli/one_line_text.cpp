@@ -39,7 +39,8 @@ std::string OneLineTextProblem(std::string_view text) {
         if (code == '\n' || code == '\r' || code == 0x85 || code == 0x2028 || code == 0x2029) {
             return "a line break does not fit on the one output line";
         }
-        if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
+        // U+FFFE and U+FFFF are outside XML's characters: an X3D file holding them does not parse.
+        if (code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0xfffe || code == 0xffff) {
             return "control characters are not allowed";
         }
     }

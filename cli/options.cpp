@@ -4,8 +4,10 @@
 #include <cstring>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 #include "cli/one_line_text.h"
+#include "geometry/format_number.h"
 #include "cli/printable.h"
 
 const char kCliUsage[] =
@@ -86,6 +88,26 @@ std::string ReadFieldOfView(std::string_view text, std::optional<double>& fieldO
     }
     fieldOfView = value;
     return {};
+}
+
+// The angle must stay more than 0 and less than pi as written with the chosen decimals, or the
+// line holds a field of view no browser can use: 0.004 is "0" with two decimals.
+std::string FieldOfViewProblem(std::string_view text, double fieldOfView, int decimals) {
+    auto written = [&](int places) {
+        const std::string number = FormatNumber(fieldOfView, places);
+        double value = 0.0;
+        std::from_chars(number.data(), number.data() + number.size(), value);
+        return std::pair{number, value > 0.0 && value < std::numbers::pi};
+    };
+    const auto [number, fits] = written(decimals);
+    if (fits) return {};
+    std::string problem = "--fov: '" + Printable(text) + "' is written as " + number + " with " +
+                          std::to_string(decimals) + (decimals == 1 ? " decimal" : " decimals") +
+                          ", not more than 0 and less than pi; ";
+    for (int places = decimals + 1; places <= 17; ++places) {
+        if (written(places).second) return problem + "it needs --digits " + std::to_string(places);
+    }
+    return problem + "no --digits up to 17 writes it inside";
 }
 
 std::string ReadDescription(std::string_view text, std::optional<std::string>& description) {
@@ -178,6 +200,7 @@ std::string CheckCombination(const CCliOptions& options, bool batch) {
 std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& options) {
     bool batch = false;
     bool optionsEnded = false;
+    std::string_view fieldOfViewText;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || !LooksLikeOption(arg)) {
@@ -248,6 +271,7 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             if (error.empty()) options.jobs = jobs;
         } else if (name == "--fov") {
             error = ReadFieldOfView(value, options.fieldOfView);
+            fieldOfViewText = value;
         } else if (name == "--description") {
             error = ReadDescription(value, options.description);
         } else {
@@ -257,5 +281,10 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
     }
     if (batch) options.mode = CCliOptions::Mode::kBatch;
     if (options.scene) options.mode = CCliOptions::Mode::kScene;
+    // Checked once --digits, which may come after --fov, is known.
+    if (options.fieldOfView) {
+        const std::string error = FieldOfViewProblem(fieldOfViewText, *options.fieldOfView, options.decimals);
+        if (!error.empty()) return error;
+    }
     return CheckCombination(options, batch);
 }

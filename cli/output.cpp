@@ -4,30 +4,103 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-bool COutput::Flush() {
-    const char* p = pending.data();
-    std::size_t left = error_ == 0 ? pending.size() : 0;
-    while (left > 0) {
-        const ssize_t put = ::write(STDOUT_FILENO, p, left);
-        if (put >= 0) {
-            p += put;
-            left -= static_cast<std::size_t>(put);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Standard output left non-blocking by whoever started us: wait rather than spin.
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            ::poll(&out, 1, -1);
-        } else if (errno != EINTR) {
-            error_ = errno;  // EPIPE with SIGPIPE ignored, ENOSPC, EIO...
-            break;
-        }
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+bool caught[3] = {};  // set before any handler is installed, only read after
+
+void OnStopSignal(int signal) {
+    stopSignal = signal;
+    // Back to the default, so that the next one ends the program at once.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (int i = 0; i < 3; ++i) {
+        if (caught[i]) sigaction(kStopSignals[i], &fallback, nullptr);
     }
-    pending.clear();
-    return error_ == 0;
 }
 
-void COutput::ReportFailure() const {
-    std::fprintf(stderr, "ovix-cli: cannot write the output: %s\n", std::strerror(error_));
+// Returns false, with errno set, at a failed write. A descriptor left non-blocking by whoever
+// started us is waited on rather than spun on. At a stop signal, when midLine is given, what is
+// left of a line already begun is written and nothing after it.
+bool WriteAll(int fd, std::string_view text, bool* midLine) {
+    while (!text.empty()) {
+        if (midLine != nullptr && stopSignal != 0) {
+            if (!*midLine) return true;
+            const std::size_t end = text.find('\n');
+            if (end != std::string_view::npos) text = text.substr(0, end + 1);
+        }
+        const ssize_t put = ::write(fd, text.data(), text.size());
+        if (put > 0) {
+            if (midLine != nullptr) *midLine = text[static_cast<std::size_t>(put) - 1] != '\n';
+            text.remove_prefix(static_cast<std::size_t>(put));
+        } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd out{fd, POLLOUT, 0};
+            ::poll(&out, 1, -1);
+        } else if (put < 0 && errno != EINTR) {
+            return false;  // EPIPE with SIGPIPE ignored, ENOSPC, EIO...
+        }
+    }
+    return true;
 }
+
+}  // namespace
+
+bool COutput::Flush() {
+    if (error_ == 0 && !WriteAll(STDOUT_FILENO, pending, &midLine_)) error_ = errno;
+    pending.clear();
+    return !Failed();
+}
+
+bool COutput::Failed() const { return error_ != 0 || stopSignal != 0; }
+
+void COutput::ReportFailure() const {
+    if (error_ != 0) ErrorMessage("ovix-cli: cannot write the output: %s\n", std::strerror(error_));
+}
+
+void ErrorMessage(const char* format, ...) {
+    char small[512];
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    std::string text;
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(length));
+    } else {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.pop_back();
+    }
+    va_end(again);
+    WriteAll(STDERR_FILENO, text, nullptr);  // nowhere to report a failure to write errors
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns, and the loops look
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction old {};
+        // One ignored at the start (nohup, a background job) stays ignored.
+        if (sigaction(kStopSignals[i], nullptr, &old) == 0 && old.sa_handler != SIG_IGN) caught[i] = true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (caught[i]) sigaction(kStopSignals[i], &action, nullptr);
+    }
+}
+
+int StopSignal() { return stopSignal; }

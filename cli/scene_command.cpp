@@ -13,7 +13,7 @@
 namespace {
 
 int Fail(const std::string& file, const std::string& reason, int status) {
-    std::fprintf(stderr, "ovix-cli: %s%s\n", file.c_str(), reason.c_str());
+    ErrorMessage("ovix-cli: %s%s\n", file.c_str(), reason.c_str());
     return status;
 }
 
@@ -69,7 +69,7 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     std::unique_ptr<CByteSink> out = MakeFdSink(1);
     const int status = RewriteSceneFile(path, edits, *out, &error);
     if (status == 2) {
-        std::fprintf(stderr, "ovix-cli: cannot write the output: %s\n", error.c_str());
+        ErrorMessage("ovix-cli: cannot write the output: %s\n", error.c_str());
         return 2;
     }
     if (status != 0) return Fail(shown, ": " + error, status);
@@ -95,7 +95,7 @@ int RunScene(const CCliOptions& options, COutput& output) {
     if (options.precise) listing.decimals = options.decimals;
     AppendListing(model, listing, output.pending);
     if (model.places.empty() && !options.json) {
-        std::fprintf(stderr, "ovix-cli: %s: no Viewpoint in this scene\n", shown.c_str());
+        ErrorMessage("ovix-cli: %s: no Viewpoint in this scene\n", shown.c_str());
     }
     if (!output.Flush()) {
         output.ReportFailure();

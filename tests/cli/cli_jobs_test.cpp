@@ -1,7 +1,10 @@
 // ovix-cli --batch on several threads: the same bytes as one thread, in the same order.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,7 +14,19 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) { return testing::TempDir() + "/" + name; }
+// In a folder of this process's own, so that runs beside each other keep their files apart.
+std::string TempPath(const std::string& name) {
+    static const struct Folder {
+        std::string path;
+        Folder() : path(testing::TempDir() + "/ovix-cli-jobs-XXXXXX") {
+            if (mkdtemp(path.data()) == nullptr) path = testing::TempDir();
+        }
+        ~Folder() {
+            if (path != testing::TempDir()) std::filesystem::remove_all(path);
+        }
+    } folder;
+    return folder.path + "/" + name;
+}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -61,6 +76,21 @@ TEST(CliJobs, ThreadsWriteWhatOneThreadWrites) {
         EXPECT_EQ(many.status, one.status) << testing::PrintToString(jobs);
         EXPECT_TRUE(many.out == one.out) << testing::PrintToString(jobs);
         EXPECT_EQ(many.err, one.err) << testing::PrintToString(jobs);
+    }
+    // Answers far longer than their lines fill a block's share of memory before its input ends:
+    // the rest of such a block is answered by the writing thread, in the same order.
+    const std::vector<std::string> longAnswers = {"--description", std::string(300, 'd'), "--jobs"};
+    auto withLongAnswers = [&](const std::string& jobs) {
+        std::vector<std::string> args = longAnswers;
+        args.push_back(jobs);
+        return Batch(path, args);
+    };
+    const ProcessResult longOne = withLongAnswers("1");
+    ASSERT_GT(longOne.out.size(), 12'000'000u);
+    for (const char* jobs : {"2", "256"}) {
+        const ProcessResult many = withLongAnswers(jobs);
+        EXPECT_TRUE(many.out == longOne.out) << "--jobs " << jobs;
+        EXPECT_EQ(many.err, longOne.err) << "--jobs " << jobs;
     }
     // Both streams into one file: each message right after the answers to the lines before it.
     auto together = [&](const std::string& jobs) {

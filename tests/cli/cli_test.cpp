@@ -106,6 +106,9 @@ TEST(Cli, UsageErrorsExitWithStatusTwo) {
         {"--description", "overlong \xc0\xaf", "0 0 10", "0 0 0", "0 1 0"},
         {"--description", "surrogate \xed\xa0\x80", "0 0 10", "0 0 0", "0 1 0"},
         {"--description", "cut \xe2\x82", "0 0 10", "0 0 0", "0 1 0"},
+        // No XML parser takes U+FFFE or U+FFFF, in an X3D file or anywhere else.
+        {"--x3d", "--description", "\xef\xbf\xbe", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--description", "end \xef\xbf\xbf", "0 0 10", "0 0 0", "0 1 0"},
         {"--center-of-rotation", "0 0 10", "0 0 0", "0 1 0"},
         {"--center-of-rotation", "--batch"},
         {"--x3d=yes", "0 0 10", "0 0 0", "0 1 0"},
@@ -156,6 +159,39 @@ TEST(Cli, ViewpointFieldsAndDigits) {
               "Viewpoint { position 0 6 0 orientation -1 0 0 2 fieldOfView 2 }\n");
 }
 
+// A field of view is checked as the chosen decimals write it: written as 0, or rounded up to pi
+// or more, it is outside its range, and the message says which --digits would do.
+TEST(Cli, FieldOfViewMustBeWrittenInsideItsRange) {
+    const std::string camera[] = {"0 0 10", "0 0 0", "0 1 0"};
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--fov", "0.004"}, "'0.004' is written as 0 with 2 decimals, not more than 0 and less than pi; "
+                             "it needs --digits 3"},
+        {{"--fov", "0.4", "--digits", "0"}, "'0.4' is written as 0 with 0 decimals, not more than 0 and "
+                                            "less than pi; it needs --digits 1"},
+        {{"--digits", "4", "--fov", "3.14159"}, "'3.14159' is written as 3.1416 with 4 decimals, not more "
+                                                "than 0 and less than pi; it needs --digits 5"},
+        {{"--x3d", "--fov", "1e-300", "--digits", "17"}, "'1e-300' is written as 0 with 17 decimals, not "
+                                                         "more than 0 and less than pi; no --digits up "
+                                                         "to 17 writes it inside"},
+    };
+    for (const auto& [options, message] : refused) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), std::begin(camera), std::end(camera));
+        const ProcessResult r = Cli(args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(options);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("ovix-cli: --fov: " + message + "\nusage: ovix-cli", 0), 0u) << r.err;
+    }
+    // With the digits it needs, the same angle is written as asked.
+    const ProcessResult small = Cli({"--fov", "0.004", "--digits", "3", "0 0 10", "0 0 0", "0 1 0"});
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(small.out, "Viewpoint { position 0 0 10 orientation 1 0 0 0 fieldOfView 0.004 }\n");
+    const ProcessResult nearPi = Cli({"--x3d", "--fov", "3.14159", "--digits", "5", "--batch"}, "0 0 10 0 0 0 0 1 0\n");
+    EXPECT_EQ(nearPi.status, 0) << nearPi.err;
+    EXPECT_EQ(nearPi.out,
+              "<Viewpoint position='0 0 10' orientation='1 0 0 0' fieldOfView='3.14159'/>\n");
+}
+
 TEST(CliInverse, DirectionAndUpOfAnOrientation) {
     const ProcessResult initial = Cli({"--inverse", "0 1 0 0"});
     EXPECT_EQ(initial.status, 0) << initial.err;
@@ -168,18 +204,24 @@ TEST(CliInverse, DirectionAndUpOfAnOrientation) {
     EXPECT_EQ(zero.status, 1);
     EXPECT_EQ(zero.out, "");
     EXPECT_EQ(zero.err, "ovix-cli: orientation: the axis has zero length\n");
+    // A turn too large for a double has no direction.
+    const ProcessResult infinite = Cli({"--inverse", "1 0 0 1e309"});
+    EXPECT_EQ(infinite.status, 1);
+    EXPECT_EQ(infinite.out, "");
+    EXPECT_EQ(infinite.err, "ovix-cli: orientation: the angle is not a finite number\n");
     const ProcessResult few = Cli({"--inverse", "0 1 0"});
     EXPECT_EQ(few.status, 1);
     EXPECT_EQ(few.out, "");
     EXPECT_EQ(few.err, "ovix-cli: orientation: expected four numbers\n");
 
     const ProcessResult batch = Cli({"--inverse", "--batch"},
-                                    "# axis angle\n0 1 0 0\n1 0 0\n0 0 0 2\n0,1,0, 3.14159265358979\n");
+                                    "# axis angle\n0 1 0 0\n1 0 0\n0 0 0 2\n0,1,0, 3.14159265358979\n0 1 0 -1e999\n");
     EXPECT_EQ(batch.status, 1);
     EXPECT_EQ(batch.out, "direction 0 0 -1 up 0 1 0\ndirection -0 0 1 up 0 1 0\n");
     EXPECT_EQ(batch.err,
               "ovix-cli: line 3: expected four numbers, got 3\n"
-              "ovix-cli: line 4: orientation: the axis has zero length\n");
+              "ovix-cli: line 4: orientation: the axis has zero length\n"
+              "ovix-cli: line 6: orientation: the angle is not a finite number\n");
 }
 
 std::vector<double> NumbersAfter(const std::string& text, const std::string& label, int count) {

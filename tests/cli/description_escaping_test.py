@@ -21,6 +21,8 @@ ROWS = [
     ("Größe · 東京 · 🎥", '"Größe · 東京 · 🎥"'),
     ("  spaces  kept  ", '"  spaces  kept  "'),
     ("-starts with a dash", '"-starts with a dash"'),
+    # The characters either side of those XML refuses (U+D800-DFFF, U+FFFE, U+FFFF).
+    ("\ud7ff \ue000 \ufffd \U00010000 \U0010ffff", '"\ud7ff \ue000 \ufffd \U00010000 \U0010ffff"'),
 ]
 
 failures = []
