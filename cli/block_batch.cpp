@@ -23,6 +23,7 @@ struct CMessage {
     std::size_t at;        // offset in the block's output where it goes out
     std::int64_t line;     // in the block, from 1
     std::string text;
+    bool error;            // else warnings only: the line was answered
 };
 
 struct CBlock {
@@ -34,9 +35,7 @@ struct CBlock {
     bool done = false;
 };
 
-void Report(std::int64_t line, const std::string& text) {
-    std::fprintf(stderr, "ovix-cli: line %lld: %s\n", static_cast<long long>(line), text.c_str());
-}
+void Report(std::int64_t line, const std::string& text) { ReportLineMessages(line, text); }
 
 class CBlockBatch {
 public:
@@ -124,8 +123,9 @@ void CBlockBatch::Answer(CBlock& block, CBatchAnswers& answers) {
     block.messages.clear();
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
-        if (!answers.Answer(line, block.out, problem)) {
-            block.messages.push_back({block.out.size(), line.number, problem});
+        const bool answered = answers.Answer(line, block.out, problem);
+        if (!answered || !problem.empty()) {
+            block.messages.push_back({block.out.size(), line.number, problem, !answered});
         }
     });
     reader.Feed({block.input.data(), block.size});
@@ -169,7 +169,7 @@ void CBlockBatch::WriteNext() {
         output_.Flush();
         Report(linesWritten_ + message.line, message.text);
         from = message.at;
-        status_ = 1;
+        if (message.error) status_ = 1;
     }
     if (from == 0) {
         output_.pending.swap(block.out);  // no copy: the block takes the emptied buffer back
@@ -195,10 +195,11 @@ bool CBlockBatch::StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd,
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
         if (output_.Failed()) return;  // nobody reads the answers any more
-        if (!answers_.Answer(line, output_.pending, problem)) {
+        const bool answered = answers_.Answer(line, output_.pending, problem);
+        if (!answered || !problem.empty()) {
             output_.Flush();
             Report(linesWritten_ + line.number, problem);
-            status_ = 1;
+            if (!answered) status_ = 1;
         }
     });
     char* const data = block.input.data();

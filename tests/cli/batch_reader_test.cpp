@@ -46,7 +46,7 @@ TEST(BatchReader, SkipsBlankAndCommentLinesButCountsThem) {
 TEST(BatchReader, DropsOnlyTheCarriageReturnBeforeALineEnd) {
     EXPECT_EQ(Read("1 2 3 4 5 6 7 8 9\r\n"), (std::vector<Seen>{{1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
     EXPECT_EQ(Read("1 2 3 4 5 6 7 8 9\r", 1), (std::vector<Seen>{{1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
-    // Elsewhere a carriage return is part of its token, as a tab is.
+    // Elsewhere a carriage return is part of its token.
     EXPECT_EQ(Read("1\r2 3\r\r\n", 1), (std::vector<Seen>{{1, 2, {1, 3}}}));
     EXPECT_EQ(Read("\r\n\r\n"), std::vector<Seen>{});
 }
