@@ -1,5 +1,8 @@
 // About, Credits and Help, the tooltips and the system menu, driven with real keys and clicks.
 #include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QWindow>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -130,6 +133,37 @@ TEST(AboutDialog, LogoOpensCreditsOverAboutAndEachCloseReturnsToTheOneBelow) {
         });
         QTest::mouseClick(GetDlgItem(window, IDC_ABOUT), Qt::LeftButton);
         EXPECT_EQ(QApplication::activeModalWidget(), window);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    });
+}
+
+// The window manager draws the icon it is given in each frame; a dialog given none gets its
+// generic one.
+TEST(Dialogs, AboutCreditsAndHelpShowTheProgramsIconInTheirFrames) {
+    StartedDialog started;
+    RunModal(started.dlg, [&](QDialog* window) {
+        const QIcon icon = window->windowHandle()->icon();
+        ASSERT_FALSE(icon.isNull());
+        const auto expectIcon = [&](QDialog* dialog) {
+            const QIcon shown = dialog->windowHandle()->icon();
+            EXPECT_FALSE(shown.isNull()) << dialog->windowTitle().toStdString();
+            EXPECT_EQ(shown.pixmap(16).toImage(), icon.pixmap(16).toImage()) << dialog->windowTitle().toStdString();
+        };
+        NextDialog nextAbout([&](QDialog* about) {
+            expectIcon(about);
+            NextDialog nextCredits([&](QDialog* credits) {
+                expectIcon(credits);
+                QTest::keyClick(credits->focusWidget(), Qt::Key_Escape);
+            });
+            QTest::mouseClick(GetDlgItem(about, IDC_LOGO), Qt::LeftButton);
+            QTest::keyClick(about->focusWidget(), Qt::Key_Escape);
+        });
+        QTest::mouseClick(GetDlgItem(window, IDC_ABOUT), Qt::LeftButton);
+        NextDialog nextHelp([&](QDialog* help) {
+            expectIcon(help);
+            QTest::keyClick(help->focusWidget(), Qt::Key_Escape);
+        });
+        QTest::mouseClick(GetDlgItem(window, IDC_HELPBTN), Qt::LeftButton);
         QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
     });
 }
