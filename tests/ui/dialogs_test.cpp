@@ -103,7 +103,7 @@ TEST(AboutDialog, ButtonSystemMenuAndAltSpaceOpenTheSameAbout) {
             case Way::AltSpaceMenu: Choose(OpenSystemMenuByAltSpace(window), "&About Ovix"); break;
             }
             // The menu's command arrives after the menu has closed.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, kDeadlineMs));
             QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
         });
     }
@@ -274,7 +274,7 @@ TEST(ToolTips, EachControlGivesItsTextAndALabelNone) {
             SCOPED_TRACE(id);
             QWidget* control = GetDlgItem(window, id);
             QTest::mouseMove(control, QPoint(control->width() / 2, control->height() / 2));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, 3000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, kDeadlineMs))
                 << "shown: " << QToolTip::text().toStdString();
         }
         QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
@@ -292,16 +292,16 @@ TEST(SystemMenu, HoldsMoveMinimizeCloseThenAboutAndItsCommandsWork) {
         EXPECT_EQ(entries, expected);
 
         Choose(menu, "Mi&nimize");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, kDeadlineMs));
         window->showNormal();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, kDeadlineMs));
 
         // A right click on a control opens no system menu.
         ClickWindowAt(window, Qt::RightButton, GetDlgItem(window, IDC_UPDATE)->geometry().center());
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
         Choose(OpenSystemMenuByAltSpace(window), "&Close\tAlt+F4");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kDeadlineMs));
     });
     EXPECT_EQ(code, IDCANCEL);
 }

@@ -60,12 +60,12 @@ TEST_F(X11ClipboardServer, KeepsTheLineAfterExitUntilAnotherProgramCopies) {
     ASSERT_NO_FATAL_FAILURE(CopyAndExit("0 0 7"));
     const std::string second = CliLine("0 0 7");
     EXPECT_TRUE(WaitUntil(kStepTimeoutMs, [&] { return (pasted = Paste()) == second; })) << "pasted '" << pasted << "'";
-    EXPECT_TRUE(WaitUntil(2000, [&] { return Servers().size() == 1; })) << Servers().size() << " servers";
+    EXPECT_TRUE(WaitUntil(kStepTimeoutMs, [&] { return Servers().size() == 1; })) << Servers().size() << " servers";
 
     const RunResult copied = RunToEnd({"xclip", "-i", "-selection", "clipboard"}, {"DISPLAY=" + m_display},
                                       kStepTimeoutMs, "x\n");
     EXPECT_EQ(copied.status, 0) << copied.err;
-    EXPECT_TRUE(WaitUntil(2000, [&] { return Servers().empty(); })) << Servers().size() << " servers left";
+    EXPECT_TRUE(WaitUntil(kStepTimeoutMs, [&] { return Servers().empty(); })) << Servers().size() << " servers left";
     EXPECT_EQ(Paste(), "x\n");
 }
 
