@@ -5,6 +5,7 @@
 #include "calc/view_orientation.h"
 #include "cli/printable.h"
 #include "geometry/format_number.h"
+#include "geometry/tokens.h"
 
 namespace {
 
@@ -45,6 +46,21 @@ void NoteBoxText(std::string_view box, std::string_view text, int decimals, CCam
         notes.warnings.push_back(name + ": " + Quoted(guesses.fourth) +
                                  " is a fourth number; ignored as the calculator does");
     }
+}
+
+void NoteOrientationText(std::string_view text, int decimals, CCameraNotes& notes) {
+    int count = 0;
+    ForEachToken(text, [&](std::string_view token) {
+        if (++count <= 4) {
+            TokenReading reading;
+            const double value = ClassicDecimal(token, reading);
+            NoteToken("orientation", token, reading, value, decimals, notes);
+        } else if (count == 5) {
+            notes.warnings.push_back("orientation: '" + Printable(token) +
+                                     "' is a fifth number; ignored as the calculator does");
+        }
+        return true;
+    });
 }
 
 void NoteCamera(const CVector3& position, const CVector3& target, const CVector3& up, CCameraNotes& notes) {

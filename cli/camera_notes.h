@@ -18,6 +18,8 @@ struct CCameraNotes {
 // For a box's text as typed (position, target or up): words and trailing letters, numbers past
 // the third, decimal commas and numbers too large for a double.
 void NoteBoxText(std::string_view box, std::string_view text, int decimals, CCameraNotes& notes);
+// For the orientation given to --inverse, four numbers read as the boxes read theirs.
+void NoteOrientationText(std::string_view text, int decimals, CCameraNotes& notes);
 // For one token of a batch line (already cut to a short text), by the reader's reading of it.
 void NoteToken(std::string_view box, std::string_view text, TokenReading reading, double value,
                int decimals, CCameraNotes& notes);

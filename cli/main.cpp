@@ -92,11 +92,22 @@ int RunInverse(const CCliOptions& options, COutput& output) {
         std::fprintf(stderr, "ovix-cli: orientation: expected four numbers\n");
         return 1;
     }
+    // As for a camera: an infinite number is an error, a guess a warning (an error with --strict).
+    CCameraNotes notes;
+    NoteOrientationText(options.inputs[0], options.decimals, notes);
+    if (options.strict || !notes.errors.empty()) {
+        notes.errors.insert(notes.errors.end(), notes.warnings.begin(), notes.warnings.end());
+        notes.warnings.clear();
+    }
+    for (const std::string& error : notes.errors) std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
+    if (!notes.errors.empty()) return 1;
     if (!CAnswerWriter(options).AppendInverse(output.pending, orientation)) {
         std::fprintf(stderr, "ovix-cli: orientation: the axis has zero length\n");
         return 1;
     }
-    return WithOutputWritten(output, 0);
+    const int status = WithOutputWritten(output, 0);
+    for (const std::string& warning : notes.warnings) std::fprintf(stderr, "ovix-cli: %s\n", warning.c_str());
+    return status;
 }
 
 // One line after the other, on this thread.

@@ -623,3 +623,32 @@ TEST(PrivateTempDir, EachTestProcessHasItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// --inverse reads its four numbers as a box: the same errors and warnings.
+TEST(CliInverse, NonFiniteNumbersFailAndGuessesWarn) {
+    const ProcessResult huge = Cli({"--inverse", "1e400 0 0 1"});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_EQ(huge.out, "");
+    EXPECT_EQ(huge.err, "ovix-cli: orientation: '1e400' is too large: a VRML number must be finite\n");
+    const std::string warnings =
+        "ovix-cli: orientation: 'a' is not a number; read as 0 as the calculator does\n"
+        "ovix-cli: orientation: '9' is a fifth number; ignored as the calculator does\n";
+    const ProcessResult guessed = Cli({"--inverse", "a 1 0 0 9"});
+    EXPECT_EQ(guessed.status, 0);
+    EXPECT_EQ(guessed.out, "direction 0 0 -1 up 0 1 0\n");
+    EXPECT_EQ(guessed.err, warnings);
+    const ProcessResult strict = Cli({"--strict", "--inverse", "a 1 0 0 9"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_EQ(strict.err, warnings);
+    const ProcessResult batch = Cli({"--inverse", "--batch"}, "0 1 0 0\n0 1e999 0 0\n0 1x 0 0\n");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.out, "direction 0 0 -1 up 0 1 0\ndirection 0 0 -1 up 0 1 0\n");
+    EXPECT_EQ(batch.err,
+              "ovix-cli: line 2: orientation: '1e999' is too large: a VRML number must be finite\n"
+              "ovix-cli: line 3: orientation: '1x' has text after the number; read as 1 as the calculator does\n");
+}
+
+}  // namespace
