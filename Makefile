@@ -29,11 +29,14 @@ BENCH_PACKAGES := libbenchmark-dev libeigen3-dev libglm-dev python3 python3-nump
 # Node.js with npm for the three.js peer, unless a Node.js that brings its own npm is there.
 NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)
 
-.PHONY: all deps build test run bench install package clean
+.PHONY: all deps test-deps build test run bench install package clean
 
 all: build
 
 # $(call install-missing,package list)
+# Another apt-get or dpkg may hold the lock (a shared machine, an unattended upgrade): apt waits
+# for it up to APT_LOCK_WAIT seconds instead of failing, and says so first.
+APT_LOCK_WAIT ?= 1200
 define install-missing
 	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
@@ -41,13 +44,21 @@ define install-missing
 	if [ -n "$$missing" ]; then \
 	  echo "Installing missing Debian packages:" $$missing; \
 	  if [ "$$(id -u)" -eq 0 ]; then sudo=; else sudo=sudo; fi; \
-	  $$sudo apt-get update -q && \
-	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	  if command -v fuser >/dev/null && $$sudo fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then \
+	    echo "Another package manager holds the dpkg lock; waiting for it (up to $(APT_LOCK_WAIT) s)..."; \
+	  fi; \
+	  $$sudo apt-get -o DPkg::Lock::Timeout=$(APT_LOCK_WAIT) update -q && \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$(APT_LOCK_WAIT) install -y -q $$missing; \
 	fi
 endef
 
 deps:
 	$(call install-missing,$(PACKAGES))
+
+# Everything the tests need, the packaging tools included, is installed before the long build,
+# so that a package manager busy elsewhere cannot stop a test run half-way.
+test-deps:
+	$(call install-missing,$(PACKAGES) $(PACKAGE_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -55,8 +66,7 @@ build: deps
 
 # The unit, command-line and window tests; the same unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the fuzz target for a bounded time.
-test: build
-	$(call install-missing,$(PACKAGE_PACKAGES))
+test: test-deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_GUI=OFF -DOVIX_RENDER=OFF
 	cmake --build $(BUILD)/sanitize

@@ -43,3 +43,15 @@ CAxisAngle ViewOrientation(const CVector3& position, const CVector3& target, con
 
     return ToAxisAngle(firstQ.Multiply(CQuaternion(roll)));
 }
+
+unsigned FindCameraFallbacks(const CVector3& position, const CVector3& target, const CVector3& upIn) {
+    const auto undefined = [](const CVector3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); };
+    unsigned found = kNoFallback;
+    if (upIn.IsEqual(target)) found |= kUpIsTarget;
+    const CVector3 up = upIn.IsEqual(target) ? CVector3(0.0, 1.0, 0.0) : upIn.Normalized();
+    const CVector3 view = target.Subtract(position).Normalized();
+    if (undefined(view)) return found | kPositionIsTarget;
+    if (undefined(up)) return found | kZeroUp;
+    if (undefined(up.Cross(view).Normalized())) found |= kUpAlongView;
+    return found;
+}

@@ -21,3 +21,14 @@ inline constexpr double kOppositeUpLength = 1e-4;
 // Degenerate inputs fall back: position == target gives the zero rotation about (0, 1, 0),
 // up parallel to the view direction gives the first rotation with no roll.
 CAxisAngle ViewOrientation(const CVector3& position, const CVector3& target, const CVector3& up);
+
+// Which of those fallbacks ViewOrientation takes for a camera, by the same tests, so that a caller
+// can say the camera had no defined orientation. Flags, as one camera can hit several.
+enum CameraFallback : unsigned {
+    kNoFallback = 0,
+    kUpIsTarget = 1,        // up replaced by (0, 1, 0)
+    kPositionIsTarget = 2,  // no view direction: the zero rotation
+    kZeroUp = 4,            // no up to roll to
+    kUpAlongView = 8,       // no roll: up parallel to the view
+};
+unsigned FindCameraFallbacks(const CVector3& position, const CVector3& target, const CVector3& up);

@@ -37,6 +37,11 @@ void AppendX3dField(std::string& out, std::string_view name, std::string_view va
 }  // namespace
 
 void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields) {
+    if (fields.defName) {
+        out += "DEF ";
+        out += *fields.defName;
+        out += ' ';
+    }
     out += "Viewpoint { position ";
     out += fields.position;
     out += " orientation ";
@@ -54,6 +59,12 @@ void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields) {
 
 void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields) {
     out += "<Viewpoint";
+    if (fields.defName) {
+        // A name may hold '&' and '<', which XML must have as entities.
+        out += " DEF='";
+        AppendXmlAttributeText(out, *fields.defName);
+        out += '\'';
+    }
     AppendX3dField(out, "position", fields.position);
     AppendX3dField(out, "orientation", fields.orientation);
     if (fields.centerOfRotation) AppendX3dField(out, "centerOfRotation", *fields.centerOfRotation);

@@ -12,6 +12,7 @@
 #include "geometry/vector3.h"
 
 struct CViewpointFields {
+    std::optional<std::string_view> defName;  // a checked VRML/X3D name: "DEF N Viewpoint", DEF='N'
     std::string_view position;      // "x y z", already in the number format
     std::string_view orientation;   // "x y z angle"
     // Written only when present, in this order after the orientation.
@@ -20,10 +21,10 @@ struct CViewpointFields {
     std::optional<std::string_view> description;       // raw UTF-8, escaped by the writer
 };
 
-// "Viewpoint { position P orientation O fieldOfView F description "D" }", with '"' and '\'
+// ["DEF N "]"Viewpoint { position P orientation O fieldOfView F description "D" }", with '"' and '\'
 // escaped by '\' in D. A centerOfRotation is not written.
 void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields);
-// "<Viewpoint position='P' orientation='O' centerOfRotation='T' fieldOfView='F' description='D'/>",
+// "<Viewpoint [DEF='N'] position='P' orientation='O' centerOfRotation='T' fieldOfView='F' description='D'/>",
 // with '&', '<', ''' and '"' written as entities in D.
 void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields);
 

@@ -19,12 +19,17 @@ CAnswerWriter::CAnswerWriter(const CCliOptions& options)
 }
 
 void CAnswerWriter::AppendViewpoint(std::string& out, std::string_view position,
-                                    std::string_view orientation, std::string_view target) const {
+                                    std::string_view orientation, std::string_view target,
+                                    const CLineNames* names) const {
     CViewpointFields fields;
     fields.position = position;
     fields.orientation = orientation;
     if (fieldOfView_) fields.fieldOfView = *fieldOfView_;
     if (description_) fields.description = *description_;
+    if (names != nullptr) {
+        if (names->defName) fields.defName = *names->defName;
+        if (names->description) fields.description = *names->description;
+    }
     if (x3d_) {
         if (centerOfRotation_) fields.centerOfRotation = target;
         AppendX3dViewpoint(out, fields);
@@ -35,8 +40,8 @@ void CAnswerWriter::AppendViewpoint(std::string& out, std::string_view position,
 }
 
 void CAnswerWriter::AppendCamera(std::string& out, const CVector3& position, const CVector3& target,
-                                 const CVector3& up) {
-    if (plain_) {
+                                 const CVector3& up, const CLineNames* names) {
+    if (plain_ && (names == nullptr || (!names->defName && !names->description))) {
         char line[kMaxPlainVrmlViewpoint + 1];
         char* const end = WritePlainVrmlViewpoint(line, position, ViewOrientation(position, target, up));
         *end = '\n';
@@ -49,7 +54,7 @@ void CAnswerWriter::AppendCamera(std::string& out, const CVector3& position, con
     solve_(position, target, up).AppendFormat(orientation_, decimals_);
     target_.clear();
     if (centerOfRotation_) target.AppendFormat(target_, decimals_);
-    AppendViewpoint(out, position_, orientation_, target_);
+    AppendViewpoint(out, position_, orientation_, target_, names);
 }
 
 std::string_view CAnswerWriter::AppendInverse(std::string& out, const CAxisAngle& orientation) const {

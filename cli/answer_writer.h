@@ -10,16 +10,22 @@
 #include "geometry/axis_angle.h"
 #include "geometry/vector3.h"
 
+// A batch line's own DEF name and description, which stand in for --description.
+struct CLineNames {
+    std::optional<std::string> defName;
+    std::optional<std::string> description;
+};
+
 class CAnswerWriter {
 public:
     explicit CAnswerWriter(const CCliOptions& options);
 
     // The Viewpoint line and its line break, from texts already in the number format.
     void AppendViewpoint(std::string& out, std::string_view position, std::string_view orientation,
-                         std::string_view target) const;
+                         std::string_view target, const CLineNames* names = nullptr) const;
     // The same from the camera's numbers: the texts are written with the chosen decimals.
     void AppendCamera(std::string& out, const CVector3& position, const CVector3& target,
-                      const CVector3& up);
+                      const CVector3& up, const CLineNames* names = nullptr);
     // "direction X Y Z up X Y Z" and a line break, and an empty text; or, appending nothing,
     // what is wrong with the orientation (an axis of zero length, an angle that is not finite).
     std::string_view AppendInverse(std::string& out, const CAxisAngle& orientation) const;

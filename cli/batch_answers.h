@@ -2,6 +2,7 @@
 // reader and for the blocks answered on several threads, so both write the same bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/answer_writer.h"
@@ -13,10 +14,16 @@ public:
     explicit CBatchAnswers(const CCliOptions& options);
 
     // Appends the line's answer to out and returns true, or returns false with problem set to
-    // the message (without the "ovix-cli: line N: " in front).
+    // the messages (without the "ovix-cli: line N: " in front, one a line). An answered line
+    // may leave warnings in problem: what the calculator guessed (errors with --strict).
     bool Answer(const CBatchLine& line, std::string& out, std::string& problem);
 
 private:
     bool inverse_;
+    bool strict_;
+    int decimals_;
     CAnswerWriter writer_;
 };
+
+// Each of the messages' lines on standard error, as "ovix-cli: line N: " and the line.
+void ReportLineMessages(std::int64_t line, const std::string& text);

@@ -1,16 +1,22 @@
 #include "cli/batch_reader.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "geometry/tokens.h"
 
 namespace {
 
+constexpr bool IsBatchSeparator(char c) { return IsTokenSeparator(c) || c == '\t'; }
+
+// What a number token may start with; after nine tokens anything else begins the tail.
+constexpr bool StartsNumber(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
 // Where a run of token characters stops: a separator or a character the line logic looks at.
 constexpr auto kEndsRun = [] {
     std::array<bool, 256> table{};
-    for (const unsigned char c : {' ', ',', '\n', '\r'}) table[c] = true;
+    for (const unsigned char c : {' ', ',', '\t', '#', '\n', '\r'}) table[c] = true;
     return table;
 }();
 
@@ -53,7 +59,8 @@ void CBatchReader::Feed(std::string_view chunk) {
             p = lineEnd ? static_cast<const char*>(lineEnd) : end;
             continue;
         }
-        if (IsTokenSeparator(c) || (blank_ && (c == '\t' || c == '#'))) {
+        if (line_.hasTail || c == '#' || IsBatchSeparator(c) ||
+            (!inToken_ && line_.tokens == 9 && !StartsNumber(c))) {
             Take(c);
             ++p;
             continue;
@@ -65,7 +72,12 @@ void CBatchReader::Feed(std::string_view chunk) {
         while (p < end && !EndsRun(*p)) ++p;
         const std::string_view piece(run, static_cast<std::size_t>(p - run));
         if (!inToken_ && p < end && *p != '\r') {
-            if (++line_.tokens <= 9) line_.values[line_.tokens - 1] = ClassicDecimal(piece);
+            if (++line_.tokens <= 9) {
+                TokenReading reading;
+                const double value = ClassicDecimal(piece, reading);
+                line_.values[line_.tokens - 1] = value;
+                Note(reading, value, piece);
+            }
         } else {
             TakeRun(piece);
         }
@@ -101,18 +113,55 @@ void CBatchReader::Finish() {
 
 void CBatchReader::Take(char c) {
     if (comment_) return;
-    if (blank_ && c != ' ' && c != '\t') {
-        blank_ = false;
-        if (c == '#') {
-            comment_ = true;
-            return;
-        }
+    if (line_.hasTail) {
+        TakeTail(c);
+        return;
     }
-    if (IsTokenSeparator(c)) {
+    if (c == '#') {
+        if (inToken_) EndToken();
+        comment_ = true;
+        return;
+    }
+    if (IsBatchSeparator(c)) {
+        if (c == ',') blank_ = false;
         if (inToken_) EndToken();
         return;
     }
+    blank_ = false;
+    if (!inToken_ && line_.tokens == 9 && !StartsNumber(c)) {
+        line_.hasTail = true;
+        TakeTail(c);
+        return;
+    }
     TakeRun({&c, 1});
+}
+
+void CBatchReader::TakeTail(char c) {
+    if (inString_) {
+        if (escaped_) {
+            escaped_ = false;
+        } else if (c == '\\') {
+            escaped_ = true;
+        } else if (c == '"') {
+            inString_ = false;
+        }
+    } else if (c == '#') {
+        comment_ = true;
+        return;
+    } else if (c == '"') {
+        inString_ = true;
+    }
+    if (line_.tail.size() < CBatchLine::kMaxTail) {
+        line_.tail += c;
+    } else {
+        line_.tailCut = true;
+    }
+}
+
+void CBatchReader::Note(TokenReading reading, double value, std::string_view text) {
+    if (reading == TokenReading::kNumber && std::isfinite(value)) return;
+    line_.noted.push_back({static_cast<int>(line_.tokens - 1), reading,
+                           std::string(text.substr(0, CBatchLine::kNotedText))});
 }
 
 void CBatchReader::TakeRun(std::string_view run) {
@@ -120,23 +169,35 @@ void CBatchReader::TakeRun(std::string_view run) {
         inToken_ = true;
         ++line_.tokens;
         number_.Reset();
+        tokenText_.clear();
     }
-    if (line_.tokens <= 9) number_.Push(run);
+    if (line_.tokens <= 9) {
+        number_.Push(run);
+        if (tokenText_.size() < CBatchLine::kNotedText) {
+            tokenText_.append(run.substr(0, CBatchLine::kNotedText - tokenText_.size()));
+        }
+    }
 }
 
 void CBatchReader::EndToken() {
     inToken_ = false;
-    if (line_.tokens <= 9) line_.values[line_.tokens - 1] = number_.Value();
+    if (line_.tokens <= 9) {
+        const double value = number_.Value();
+        line_.values[line_.tokens - 1] = value;
+        Note(number_.Reading(), value, tokenText_);
+    }
 }
 
 void CBatchReader::EndLine() {
     if (inToken_) EndToken();
     ++line_.number;
-    if (!blank_ && !comment_) sink_(line_);
+    if (!blank_) sink_(line_);
     const std::int64_t number = line_.number;
     line_ = CBatchLine();
     line_.number = number;
     blank_ = true;
     comment_ = false;
     started_ = false;
+    inString_ = false;
+    escaped_ = false;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry/classic_decimal.h"
 
@@ -12,11 +14,28 @@ struct CBatchLine {
     std::int64_t number = 0;       // 1-based line number in the input
     std::int64_t tokens = 0;       // how many tokens the line held
     double values[9] = {};         // the first nine of them, converted
+    // Those of the first nine that were not wholly a number or that no double holds, so that
+    // the caller can say so; their text is cut to kNotedText bytes.
+    struct Noted {
+        int index;
+        TokenReading reading;
+        std::string text;
+    };
+    static constexpr std::size_t kNotedText = 40;
+    std::vector<Noted> noted;
+    // What follows the ninth token when it does not start like a number (a DEF name, a quoted
+    // description), up to a '#' outside a string; cut at kMaxTail bytes, tailCut then set.
+    static constexpr std::size_t kMaxTail = 4096;
+    std::string tail;
+    bool hasTail = false;
+    bool tailCut = false;
 };
 
-// Blank lines (spaces and tabs only) and lines whose first non-blank character is '#' are
-// skipped; a carriage return just before a line end is dropped. Every other line reaches the
-// sink, whatever its token count, so the caller decides what a wrong line means.
+// Tokens are separated by spaces, commas and tabs (spreadsheets and paste write tabs). A '#'
+// outside a quoted string starts a comment, as in VRML. Blank lines (spaces and tabs only) and
+// lines that are only a comment are skipped; a carriage return just before a line end is
+// dropped. Every other line reaches the sink, whatever its token count, so the caller decides
+// what a wrong line means.
 class CBatchReader {
 public:
     using Sink = std::function<void(const CBatchLine&)>;
@@ -36,6 +55,8 @@ private:
     void TakeRun(std::string_view run);  // characters of one token, no separator among them
     void EndToken();
     void EndLine();
+    void Note(TokenReading reading, double value, std::string_view text);
+    void TakeTail(char c);
 
     Sink sink_;
     CBatchLine line_;
@@ -45,4 +66,7 @@ private:
     bool inToken_ = false;
     bool pendingReturn_ = false;
     bool started_ = false;     // the current line has at least one character
+    bool inString_ = false;    // in the tail, inside a quoted string
+    bool escaped_ = false;     // just after a backslash in that string
+    std::string tokenText_;    // the token's start when it is taken piece by piece
 };

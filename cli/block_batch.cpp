@@ -30,6 +30,7 @@ struct CMessage {
     std::size_t at;        // offset in the block's output where it goes out
     std::int64_t line;     // in the block, from 1
     std::size_t end;       // its text ends here in the block's notes, after the one before
+    bool error;            // else warnings only: the line was answered
 };
 
 struct CBlock {
@@ -47,9 +48,7 @@ struct CBlock {
     std::size_t Held() const { return out.size() + notes.size() + messages.size() * sizeof(CMessage); }
 };
 
-void Report(std::int64_t line, const std::string& text) {
-    ErrorMessage("ovix-cli: line %lld: %s\n", static_cast<long long>(line), text.c_str());
-}
+void Report(std::int64_t line, const std::string& text) { ReportLineMessages(line, text); }
 
 class CBlockBatch {
 public:
@@ -180,9 +179,10 @@ void CBlockBatch::Answer(CBlock& block, CBatchAnswers& answers) {
         }
         const std::size_t before = block.out.size();
         try {
-            if (!answers.Answer(line, block.out, problem)) {
+            const bool answered = answers.Answer(line, block.out, problem);
+            if (!answered || !problem.empty()) {
                 block.notes += problem;
-                block.messages.push_back({block.out.size(), line.number, block.notes.size()});
+                block.messages.push_back({block.out.size(), line.number, block.notes.size(), !answered});
             }
         } catch (const std::bad_alloc&) {
             // Nothing of this line is kept: the writing thread answers it again.
@@ -243,7 +243,7 @@ void CBlockBatch::WriteNext() {
         Report(linesWritten_ + message.line, block.notes.substr(noteFrom, message.end - noteFrom));
         from = message.at;
         noteFrom = message.end;
-        status_ = 1;
+        if (message.error) status_ = 1;
     }
     if (from == 0) {
         output_.pending.swap(block.out);  // no copy: the block takes the emptied buffer back
@@ -260,10 +260,11 @@ void CBlockBatch::AnswerRest(CBlock& block) {
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
         if (line.number < block.resumeLine || output_.Failed()) return;
-        if (!answers_.Answer(line, output_.pending, problem)) {
+        const bool answered = answers_.Answer(line, output_.pending, problem);
+        if (!answered || !problem.empty()) {
             output_.Flush();
             Report(linesWritten_ + line.number, problem);
-            status_ = 1;
+            if (!answered) status_ = 1;
         }
         if (output_.pending.size() >= 64 * 1024) output_.Flush();
     });
@@ -287,10 +288,11 @@ bool CBlockBatch::StreamLongLine(CBlock& block, std::size_t filled, bool& atEnd,
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
         if (output_.Failed()) return;  // nobody reads the answers any more
-        if (!answers_.Answer(line, output_.pending, problem)) {
+        const bool answered = answers_.Answer(line, output_.pending, problem);
+        if (!answered || !problem.empty()) {
             output_.Flush();
             Report(linesWritten_ + line.number, problem);
-            status_ = 1;
+            if (!answered) status_ = 1;
         }
     });
     char* const data = block.input.data();

@@ -15,6 +15,7 @@
 #include "cli/batch_answers.h"
 #include "cli/batch_reader.h"
 #include "cli/block_batch.h"
+#include "cli/camera_notes.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/printable.h"
@@ -43,29 +44,49 @@ int RunSingle(const CCliOptions& options, COutput& output) {
     calc.m_strUp = options.inputs[2];
     calc.ComputeOrientation();
 
-    CAnswerWriter(options).AppendViewpoint(output.pending, calc.m_strPosition,
-                                           calc.m_strOrientation, calc.m_strTarget);
-    // Written before the messages, so that they come after it on a shared terminal.
-    if (!output.Flush()) {
-        output.ReportFailure();
-        return 2;
+    // What the calculator's rules guessed, and numbers no VRML file can hold, from the texts as
+    // typed; the computation above is the window's, untouched.
+    CCameraNotes notes;
+    const std::pair<const char*, const std::string*> inputs[] = {
+        {"position", &calc.m_strPosition}, {"target", &calc.m_strTarget}, {"up", &calc.m_strUp}};
+    CVector3 values[3];
+    bool allRead = true;
+    for (int i = 0; i < 3; ++i) {
+        // A box that did not hold three numbers is reported as that alone, below.
+        const bool read = values[i].Parse(options.inputs[i]);
+        if (read) NoteBoxText(inputs[i].first, options.inputs[i], options.decimals, notes);
+        allRead = read && allRead;
+    }
+    // An infinite number is refused already; the fallbacks it sets off say nothing more.
+    if (allRead && notes.errors.empty()) NoteCamera(values[0], values[1], values[2], notes);
+    // A text that did not hold three numbers is the only one the calculator clears.
+    for (const auto& [name, text] : inputs) {
+        if (text->empty()) notes.errors.push_back(std::string(name) + ": expected three numbers");
+    }
+    if (options.strict) {
+        notes.errors.insert(notes.errors.end(), notes.warnings.begin(), notes.warnings.end());
+        notes.warnings.clear();
+    }
+
+    // Nothing on standard output for a camera that failed: a script appending the line to a
+    // scene would otherwise break the scene.
+    if (notes.errors.empty()) {
+        CAnswerWriter(options).AppendViewpoint(output.pending, calc.m_strPosition,
+                                               calc.m_strOrientation, calc.m_strTarget);
+        // Written before the messages, so that they come after it on a shared terminal.
+        if (!output.Flush()) {
+            output.ReportFailure();
+            return 2;
+        }
     }
     if (options.verbose) {
         ErrorMessage("position: %s\ntarget: %s\nup: %s\norientation: %s\n",
                      calc.m_strPosition.c_str(), calc.m_strTarget.c_str(), calc.m_strUp.c_str(),
                      calc.m_strOrientation.c_str());
     }
-    // A text that did not hold three numbers is the only one the calculator clears.
-    int status = 0;
-    const std::pair<const char*, const std::string*> inputs[] = {
-        {"position", &calc.m_strPosition}, {"target", &calc.m_strTarget}, {"up", &calc.m_strUp}};
-    for (const auto& [name, text] : inputs) {
-        if (text->empty()) {
-            ErrorMessage("ovix-cli: %s: expected three numbers\n", name);
-            status = 1;
-        }
-    }
-    return status;
+    for (const std::string& warning : notes.warnings) ErrorMessage("ovix-cli: %s\n", warning.c_str());
+    for (const std::string& error : notes.errors) ErrorMessage("ovix-cli: %s\n", error.c_str());
+    return notes.errors.empty() ? 0 : 1;
 }
 
 int RunInverse(const CCliOptions& options, COutput& output) {
@@ -74,12 +95,23 @@ int RunInverse(const CCliOptions& options, COutput& output) {
         ErrorMessage("ovix-cli: orientation: expected four numbers\n");
         return 1;
     }
+    // As for a camera: an infinite number is an error, a guess a warning (an error with --strict).
+    CCameraNotes notes;
+    NoteOrientationText(options.inputs[0], options.decimals, notes);
+    if (options.strict || !notes.errors.empty()) {
+        notes.errors.insert(notes.errors.end(), notes.warnings.begin(), notes.warnings.end());
+        notes.warnings.clear();
+    }
+    for (const std::string& error : notes.errors) ErrorMessage("ovix-cli: %s\n", error.c_str());
+    if (!notes.errors.empty()) return 1;
     const std::string_view wrong = CAnswerWriter(options).AppendInverse(output.pending, orientation);
     if (!wrong.empty()) {
         ErrorMessage("ovix-cli: orientation: %.*s\n", static_cast<int>(wrong.size()), wrong.data());
         return 1;
     }
-    return WithOutputWritten(output, 0);
+    const int status = WithOutputWritten(output, 0);
+    for (const std::string& warning : notes.warnings) ErrorMessage("ovix-cli: %s\n", warning.c_str());
+    return status;
 }
 
 // One line after the other, on this thread.
@@ -92,13 +124,13 @@ int RunStreamingBatch(int in, const CCliOptions& options, bool readsMayWait, COu
     std::string problem;
     CBatchReader reader([&](const CBatchLine& line) {
         if (output.Failed()) return;  // the rest of this chunk: nobody reads the answers
-        if (!answers.Answer(line, out, problem)) {
-            // Messages go out after the answers to the lines before them, also when both
-            // streams are one file.
+        const bool answered = answers.Answer(line, out, problem);
+        if (!answered || !problem.empty()) {
+            // Messages go out after the answers to the lines before them (a warning after its
+            // own line's answer), also when both streams are one file.
             output.Flush();
-            ErrorMessage("ovix-cli: line %lld: %s\n", static_cast<long long>(line.number),
-                         problem.c_str());
-            status = 1;
+            ReportLineMessages(line.number, problem);
+            if (!answered) status = 1;
         }
         if (out.size() >= kChunk) output.Flush();
     });
@@ -187,7 +219,7 @@ int main(int argc, char** argv) {
     CCliOptions options;
     const std::string error = ParseCliOptions(argc, argv, options);
     if (!error.empty()) {
-        ErrorMessage("ovix-cli: %s\n%s", error.c_str(), kCliUsage);
+        ErrorMessage("ovix-cli: %s\n%s", error.c_str(), kCliTryHelp);
         return 2;
     }
     CatchStopSignals();

@@ -30,8 +30,12 @@ const char kCliUsage[] =
     "  --description TEXT    add description, one line of UTF-8\n"
     "  --center-of-rotation  add centerOfRotation, the target (with --x3d, or an X3D scene)\n"
     "  --verbose             also write the rewritten inputs and the orientation to standard error\n"
+    "  --strict              refuse a camera where the calculator would guess (a word read as 0,\n"
+    "                        a fourth number, decimal commas, no defined orientation): status 1\n"
     "  --batch               read lines of nine numbers (position, target, up) from FILE or\n"
-    "                        standard input; the options apply to every line\n"
+    "                        standard input; the options apply to every line; after the\n"
+    "                        numbers a line may give DEF Name and a \"quoted description\",\n"
+    "                        and a '#' starts a comment\n"
     "  --jobs N              answer a batch on N threads, 1 to 256, output in input order\n"
     "                        (default: every core for a file, 1 for a pipe or terminal)\n"
     "  --inverse             read an orientation (axis and angle, four numbers) and print\n"
@@ -54,7 +58,11 @@ const char kCliUsage[] =
     "                        VRML97 file, also gzipped), or a ground grid, the axes, a yellow\n"
     "                        ball at TARGET and a cyan one along UP\n"
     "  --size WxH            the picture's size for --render, 1 to 8192 each (default 640x480)\n"
-    "Exit status: 0 on success, 1 when an input was wrong, 2 on a usage or write error.\n";
+    "Where the calculator guesses, a warning goes to standard error and the status stays 0.\n"
+    "Exit status: 0 on success, 1 when an input was wrong, 2 on a usage or write error;\n"
+    "nothing is written on standard output for a camera that failed.\n";
+
+const char kCliTryHelp[] = "Try 'ovix-cli --help' for more information.\n";
 
 namespace {
 
@@ -242,6 +250,8 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.x3d = true;
         } else if (name == "--verbose") {
             options.verbose = true;
+        } else if (name == "--strict") {
+            options.strict = true;
         } else if (name == "--batch") {
             batch = true;
         } else if (name == "--inverse") {

@@ -11,6 +11,7 @@ struct CCliOptions {
     bool inverse = false;         // orientations in, direction and up out
     bool x3d = false;
     bool verbose = false;
+    bool strict = false;          // a guess of the calculator's rules is an error, not a warning
     bool centerOfRotation = false;
     int decimals = 2;
     bool precise = false;         // --digits given: the precise solver, whatever N
@@ -32,3 +33,5 @@ struct CCliOptions {
 std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& options);
 
 extern const char kCliUsage[];
+// What follows a usage error's one line.
+extern const char kCliTryHelp[];

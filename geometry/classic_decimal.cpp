@@ -181,6 +181,13 @@ double CClassicDecimal::Value() const {
     return negative_ ? -value : value;
 }
 
+TokenReading CClassicDecimal::Reading() const {
+    if (!mantissaDigit_) return TokenReading::kNotNumber;
+    const bool inside = state_ == State::kInteger || state_ == State::kFraction ||
+                        state_ == State::kExponentDigits;
+    return inside ? TokenReading::kNumber : TokenReading::kTrailing;
+}
+
 void CClassicDecimal::Reset() {
     state_ = State::kSpace;
     negative_ = mantissaDigit_ = exponentDigit_ = exponentNegative_ = sticky_ = false;
@@ -194,5 +201,17 @@ double ClassicDecimal(std::string_view token) {
     if (QuickDecimal(token, value)) return value;
     CClassicDecimal number;
     number.Push(token);
+    return number.Value();
+}
+
+double ClassicDecimal(std::string_view token, TokenReading& reading) {
+    double value;
+    if (QuickDecimal(token, value)) {
+        reading = TokenReading::kNumber;
+        return value;
+    }
+    CClassicDecimal number;
+    number.Push(token);
+    reading = number.Reading();
     return number.Value();
 }

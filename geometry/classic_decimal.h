@@ -9,12 +9,19 @@
 
 // Fed a piece of text at a time, so a token of any length converts in constant memory.
 // Keeps enough significant digits (plus a sticky digit) for a correctly rounded result.
+// How a token reads as a number: all of it, a number with other text after it (read as that
+// number), or no number at all (read as 0). The reading never changes the value; it is there for
+// callers that tell the user what was guessed.
+enum class TokenReading { kNumber, kTrailing, kNotNumber };
+
 class CClassicDecimal {
 public:
     // Takes the next characters of the token; returns false once the number has ended, and then
     // ignores the rest.
     bool Push(std::string_view text);
     double Value() const;
+    // How the characters pushed so far read (a "1e" without exponent digits reads as 1).
+    TokenReading Reading() const;
     // Starts a new number; cheaper than assigning a fresh scanner.
     void Reset();
 
@@ -43,6 +50,8 @@ private:
 };
 
 double ClassicDecimal(std::string_view token);
+// The same value, and how the token read.
+double ClassicDecimal(std::string_view token, TokenReading& reading);
 
 // The usual token at p: an optional sign, then at most 15 digits with an optional point among
 // them, converted with one correctly rounded division. Returns where the form ends, or nullptr

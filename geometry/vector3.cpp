@@ -43,6 +43,29 @@ bool CVector3::Parse(std::string_view text) {
     return filled == 3;
 }
 
+CParseGuesses DescribeParse(std::string_view text) {
+    CParseGuesses guesses;
+    ForEachToken(text, [&](std::string_view token) {
+        if (++guesses.tokens <= 3) {
+            TokenReading reading;
+            const double value = ClassicDecimal(token, reading);
+            if (reading != TokenReading::kNumber) {
+                guesses.unclear.push_back({token, reading, value});
+            } else if (!std::isfinite(value)) {
+                guesses.notFinite.push_back(token);
+            }
+        } else if (guesses.tokens == 4) {
+            guesses.fourth = token;
+        }
+        return true;
+    });
+    for (std::size_t i = 1; guesses.tokens > 3 && i + 1 < text.size(); ++i) {
+        const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+        if (text[i] == ',' && digit(i - 1) && digit(i + 1)) guesses.decimalCommas = true;
+    }
+    return guesses;
+}
+
 std::string CVector3::Format(int decimals) const {
     std::string text;
     AppendFormat(text, decimals);

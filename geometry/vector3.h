@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "geometry/classic_decimal.h"
 
 // Every formula keeps the exact operand order of its comment: results must agree bit for bit
 // with the reference calculator, so do not "simplify" them and never build with FMA contraction.
@@ -40,3 +43,20 @@ public:
     double y = 0.0;
     double z = 0.0;
 };
+
+// What CVector3::Parse made of a text where it had to guess, for callers that say so (the window
+// does not; Parse itself stays as it is).
+struct CParseGuesses {
+    struct Token {
+        std::string_view text;
+        TokenReading reading;  // kTrailing or kNotNumber
+        double value;          // what Parse read it as
+    };
+    std::vector<Token> unclear;  // among the first three tokens, those not wholly a number
+    std::vector<std::string_view> notFinite;  // whole numbers among them too large for a double
+    int tokens = 0;              // all tokens of the text; beyond three they are ignored
+    std::string_view fourth;     // the first ignored token
+    // More than three tokens and a comma between two digits: "1,5 2,5 10" meant with decimal commas.
+    bool decimalCommas = false;
+};
+CParseGuesses DescribeParse(std::string_view text);

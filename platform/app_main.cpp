@@ -3,16 +3,21 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 #include "desktop/clipboard_server.h"
 #include "desktop/display_check.h"
 #include "platform/caption_bar.h"
+#include "platform/command_line.h"
+#include "platform/quiet_start.h"
 #include "platform/resource_module.h"
 #include "platform/win_app.h"
 
 int main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], kServeClipboardOption) == 0) return ServeClipboard(argc, argv);
+    // --help, --version and a wrong option are answered before any display is looked for.
+    if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
     const DisplayCheck display = CheckDisplay(argc, argv);
     if (const std::string& why = display.whyNot; !why.empty()) {
         std::fprintf(stderr,
@@ -23,7 +28,9 @@ int main(int argc, char* argv[]) {
     }
     ChooseCaptions(display.waylandFrames);
 
+    std::optional<CQuietStart> quiet(std::in_place);
     QApplication application(argc, argv);
+    quiet.reset();
     if (const VersionInfo* version = AfxGetResourceHandle()->version) {
         QApplication::setApplicationVersion(QString::fromLatin1(version->version));
     }

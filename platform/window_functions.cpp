@@ -88,6 +88,11 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         const auto* icon = reinterpret_cast<HICON>(lParam);
         // The window manager takes every size of one icon; the big one carries them all.
         if (wParam == ICON_BIG || hWnd->windowIcon().isNull()) hWnd->setWindowIcon(icon ? *icon : QIcon());
+        // The first big icon is the program's too: the dialogs it owns, given none of their own,
+        // show it in their frames instead of the window manager's generic one.
+        if (wParam == ICON_BIG && icon != nullptr && QGuiApplication::windowIcon().isNull()) {
+            QGuiApplication::setWindowIcon(*icon);
+        }
         return 0;
     }
     case EM_SETSEL:

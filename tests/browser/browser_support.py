@@ -1,28 +1,31 @@
 """What the browser and render tests share: an Xvfb of their own, and reading the pictures
 (a PNG's pixels, the centre of the pixels of one colour)."""
 import os
+import select
 import struct
 import subprocess
 import sys
-import time
 import zlib
 
 
 def start_xvfb():
-    for number in range(90, 200):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                return server, f":{number}"
-            if server.poll() is not None:
-                break  # lost the race for this number
-            time.sleep(0.05)
+    """An Xvfb of the test's own: with -displayfd it takes the first free display number itself
+    and writes it once it is ready, so two runs at once never race for one."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    # A generous deadline for a loaded machine; the number comes as soon as the server is up.
+    ready, _, _ = select.select([read_end], [], [], 60)
+    number = os.read(read_end, 32).decode().strip() if ready else ""
+    # read_end stays open for the server's life: it writes the number again at each reset (when
+    # its last client leaves), and would die of SIGPIPE were nobody there.
+    if not number.isdigit():
         server.kill()
         server.wait()
-    sys.exit("no free X display number for Xvfb")
+        sys.exit("Xvfb did not start")
+    return server, f":{number}"
 
 
 def read_png(path):

@@ -46,7 +46,7 @@ TEST(BatchReader, SkipsBlankAndCommentLinesButCountsThem) {
 TEST(BatchReader, DropsOnlyTheCarriageReturnBeforeALineEnd) {
     EXPECT_EQ(Read("1 2 3 4 5 6 7 8 9\r\n"), (std::vector<Seen>{{1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
     EXPECT_EQ(Read("1 2 3 4 5 6 7 8 9\r", 1), (std::vector<Seen>{{1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
-    // Elsewhere a carriage return is part of its token, as a tab is.
+    // Elsewhere a carriage return is part of its token.
     EXPECT_EQ(Read("1\r2 3\r\r\n", 1), (std::vector<Seen>{{1, 2, {1, 3}}}));
     EXPECT_EQ(Read("\r\n\r\n"), std::vector<Seen>{});
 }
@@ -92,6 +92,40 @@ TEST(BatchReader, LongTokensConvertWithoutKeepingTheLine) {
     EXPECT_TRUE(std::isinf(seen[0].values[0]));
     EXPECT_EQ(seen[0].values[1], 0.0);
     EXPECT_EQ(seen[0].values[8], 9.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Tabs separate, a '#' after the numbers ends them, and what follows the ninth token when it
+// is not a number is kept as the line's tail, quotes and all, whatever the chunks.
+TEST(BatchReader, TabsCommentsAndTailsAlikeInEveryChunking) {
+    const std::string input =
+        "1\t2\t3\t4\t5\t6\t7\t8\t9\n"
+        "1 2 3 4 5 6 7 8 9 # 10 11\n"
+        "1 2 3 4 5 6 7 8 9 DEF A \"x \\\" # y\" # z\r\n"
+        "1 2 3 4 5 6 7 8 9x\n";
+    for (const std::size_t chunk : {std::string::npos, std::size_t{1}, std::size_t{5}}) {
+        std::vector<CBatchLine> lines;
+        CBatchReader reader([&](const CBatchLine& line) { lines.push_back(line); });
+        const std::size_t step = chunk == std::string::npos ? input.size() : chunk;
+        for (std::size_t i = 0; i < input.size(); i += step) reader.Feed(std::string_view(input).substr(i, step));
+        reader.Finish();
+        ASSERT_EQ(lines.size(), 4u);
+        for (const CBatchLine& line : lines) {
+            EXPECT_EQ(line.tokens, 9);
+            EXPECT_EQ(line.values[8], 9.0);
+        }
+        EXPECT_FALSE(lines[0].hasTail);
+        EXPECT_FALSE(lines[1].hasTail);
+        EXPECT_TRUE(lines[2].hasTail);
+        EXPECT_EQ(lines[2].tail, "DEF A \"x \\\" # y\" ");
+        ASSERT_EQ(lines[3].noted.size(), 1u);
+        EXPECT_EQ(lines[3].noted[0].index, 8);
+        EXPECT_EQ(lines[3].noted[0].reading, TokenReading::kTrailing);
+        EXPECT_EQ(lines[3].noted[0].text, "9x");
+    }
 }
 
 }  // namespace

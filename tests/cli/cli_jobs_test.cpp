@@ -128,7 +128,7 @@ TEST(CliJobs, BadThreadCountsAreUsageErrors) {
         const ProcessResult r = RunProcess(OVIX_CLI, args, "0 0 10 0 0 0 0 1 0\n");
         EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("usage: ovix-cli"), std::string::npos) << r.err;
+        ExpectUsageError(r.err);
     }
 }
 

@@ -1,6 +1,8 @@
 // ovix-cli as a user's script runs it: a separate process, its output, errors and exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -35,8 +37,15 @@ TEST(CliCameraTable, EveryRowPrintsTheCalculatorsLine) {
         const ProcessResult r = Cli({"--verbose", c.position, c.target, c.up});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, line);
-        EXPECT_EQ(r.err, "position: " + c.outPosition + "\ntarget: " + c.outTarget + "\nup: " +
-                             c.outUp + "\norientation: " + c.orientation + "\n");
+        const std::string texts = "position: " + c.outPosition + "\ntarget: " + c.outTarget +
+                                  "\nup: " + c.outUp + "\norientation: " + c.orientation + "\n";
+        EXPECT_EQ(r.err.substr(0, texts.size()), texts);
+        // After them, only the warnings of a camera where the calculator falls back.
+        std::istringstream rest(r.err.substr(std::min(texts.size(), r.err.size())));
+        for (std::string warning; std::getline(rest, warning);) {
+            EXPECT_TRUE(warning.starts_with("ovix-cli: ") && warning.ends_with("as the calculator does"))
+                << warning;
+        }
         batch += c.position + " " + c.target + " " + c.up + "\n";
         expected += line;
     }
@@ -58,14 +67,18 @@ TEST(Cli, PrintsTheLineOrTheX3dElement) {
     const ProcessResult negative = Cli({"-5 0 0", "-.5 0 0", "- 1 0"});
     EXPECT_EQ(negative.status, 0) << negative.err;
     EXPECT_EQ(negative.out.rfind("Viewpoint { position -5 0 0 orientation ", 0), 0u) << negative.out;
-    EXPECT_EQ(Cli({"--", "--x3d", "0 0 0", "0 1 0"}).out,
-              "Viewpoint { position  orientation 0 1 0 0 }\n");
+    const ProcessResult ended = Cli({"--", "--x3d", "0 0 0", "0 1 0"});
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.out, "");
+    EXPECT_EQ(ended.err, "ovix-cli: position: expected three numbers\n");
 }
 
 TEST(Cli, InputsWithoutThreeNumbersAreClearedAndReported) {
+    // Nothing on standard output: a script appending it to a scene would break the scene. The
+    // rewritten texts still go to standard error, as the window would show them.
     const ProcessResult r = Cli({"--verbose", "1 2", "0 0 0", ""});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Viewpoint { position  orientation 0 1 0 0 }\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "position: \ntarget: 0 0 0\nup: \norientation: 0 1 0 0\n"
               "ovix-cli: position: expected three numbers\n"
@@ -75,6 +88,9 @@ TEST(Cli, InputsWithoutThreeNumbersAreClearedAndReported) {
     const ProcessResult bytes = Cli({"\xc3\xa9 \xff\xfe 10", "0 0 0", "0 1 0"});
     EXPECT_EQ(bytes.status, 0);
     EXPECT_EQ(bytes.out, "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n");
+    EXPECT_EQ(bytes.err,
+              "ovix-cli: position: '\xc3\xa9' is not a number; read as 0 as the calculator does\n"
+              "ovix-cli: position: '\xff\xfe' is not a number; read as 0 as the calculator does\n");
 }
 
 TEST(Cli, UsageErrorsExitWithStatusTwo) {
@@ -124,7 +140,7 @@ TEST(Cli, UsageErrorsExitWithStatusTwo) {
         const ProcessResult r = Cli(args);
         EXPECT_EQ(r.status, 2) << "args: " << testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("usage: ovix-cli"), std::string::npos) << r.err;
+        ExpectUsageError(r.err);
     }
     EXPECT_NE(Cli({"--frobnicate", "1", "2", "3"}).err.find("unknown option '--frobnicate'"), std::string::npos);
     // Text from the command line cannot send escape sequences to the terminal.
@@ -521,7 +537,8 @@ TEST(CliBatch, ReportsWrongLinesAndGoesOn) {
               "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n");
     EXPECT_EQ(r.err,
               "ovix-cli: line 3: expected nine numbers, got 8\n"
-              "ovix-cli: line 5: expected nine numbers, got 10\n");
+              "ovix-cli: line 5: expected nine numbers, got 10\n"
+              "ovix-cli: line 6: position: '\xc3\xa9' is not a number; read as 0 as the calculator does\n");
 }
 
 TEST(CliBatch, EmptyInputAndStandardInput) {
@@ -573,6 +590,209 @@ TEST(CliBatch, TenMegabyteLineStreams) {
     // Holding either line would take 10 MB more than the tool itself needs.
     EXPECT_LT(r.maxRssKiB, 9 * 1024) << "peak resident memory in KiB";
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// A failed camera writes nothing on standard output, so a script that appends the line to a
+// scene cannot break it; a number no VRML file can hold is such a failure.
+TEST(CliFailure, NothingOnStandardOutputAndNonFiniteNumbersAreErrors) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"1 2", "0 0 0", "0 1 0"}, "ovix-cli: position: expected three numbers\n"},
+        {{"1e400 0 10", "0 0 0", "0 1 0"},
+         "ovix-cli: position: '1e400' is too large: a VRML number must be finite\n"},
+        {{"--x3d", "0 0 10", "0 -1e309 0", "0 1 0"},
+         "ovix-cli: target: '-1e309' is too large: a VRML number must be finite\n"},
+        {{"--digits", "5", "0 0 10", "0 0 0", "0 1D999 0"},
+         "ovix-cli: up: '1D999' is too large: a VRML number must be finite\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    // In a batch that line is reported and the others are answered.
+    const ProcessResult batch = Cli({"--batch"}, "0 0 10 0 0 0 0 1 0\n0 0 1e400 0 0 0 0 1 0\n0 5 0 0 0 0 0 0 -1\n");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.out,
+              "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n"
+              "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }\n");
+    EXPECT_EQ(batch.err, "ovix-cli: line 2: position: '1e400' is too large: a VRML number must be finite\n");
+}
+
+// Where the box rules or the solver guess, one warning each and status 0; with --strict the
+// same words as errors, status 1 and no line. The answer is the calculator's, unchanged.
+TEST(CliWarnings, EachGuessIsSaidAndStrictRefusesIt) {
+    const struct {
+        std::array<std::string, 3> boxes;
+        std::string line, warning;
+    } cases[] = {
+        {{"a b c", "0 0 -1", "0 1 0"}, "Viewpoint { position 0 0 0 orientation 1 0 0 0 }",
+         "position: 'a' is not a number; read as 0 as the calculator does\n"
+         "ovix-cli: position: 'b' is not a number; read as 0 as the calculator does\n"
+         "ovix-cli: position: 'c' is not a number; read as 0 as the calculator does"},
+        {{"1x 0 10", "1 0 0", "0 1 0"}, "Viewpoint { position 1 0 10 orientation 1 0 0 0 }",
+         "position: '1x' has text after the number; read as 1 as the calculator does"},
+        {{"0 0 10", "0 0 0", "0 1 0 7"}, "Viewpoint { position 0 0 10 orientation 1 0 0 0 }",
+         "up: '7' is a fourth number; ignored as the calculator does"},
+        {{"1,5 2,5 10", "1 5 0", "0 1 0"}, "Viewpoint { position 1 5 2 orientation 1 0 0 0 }",
+         "position: commas separate numbers, so '1,5 2,5 10' reads as 1 5 2; write decimal points"},
+        {{"3 3 3", "3 3 3", "0 1 0"}, "Viewpoint { position 3 3 3 orientation 0 1 0 0 }",
+         "position: equals the target, so there is no direction to look in; not turned, as the "
+         "calculator does"},
+        {{"0 0 10", "1 0 0", "0 0 0"}, "",
+         "up: has zero length; the camera is not rolled, as the calculator does"},
+        {{"0 0 10", "0 0 0", "0 0 -2"}, "Viewpoint { position 0 0 10 orientation 0 1 0 0 }",
+         "up: lies along the view; the camera is not rolled, as the calculator does"},
+        {{"0 0 10", "0 2 0", "0 2 0"}, "",
+         "up: equals the target; read as 0 1 0 as the calculator does"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.boxes[0] + " | " + c.boxes[1] + " | " + c.boxes[2]);
+        const ProcessResult plain = Cli({"--", c.boxes[0], c.boxes[1], c.boxes[2]});
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.err, "ovix-cli: " + c.warning + "\n");
+        if (!c.line.empty()) {
+            EXPECT_EQ(plain.out, c.line + "\n");
+        }
+        EXPECT_FALSE(plain.out.empty());
+        const ProcessResult strict = Cli({"--strict", c.boxes[0], c.boxes[1], c.boxes[2]});
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_EQ(strict.out, "");
+        EXPECT_EQ(strict.err, plain.err);
+    }
+    // Clean input stays silent, also with --strict.
+    const ProcessResult clean = Cli({"--strict", "0,0,10", "0 0 0", "0 1 0"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.err, "");
+}
+
+TEST(CliWarnings, BatchLinesWarnAndStrictRefusesOnlyThatLine) {
+    const std::string input = "0 0 10 0 0 0 0 1 0\n0 0 10 0 0 0 0 1x 0\n5 5 5 5 5 5 0 1 0\n0 5 0 0 0 0 0 0 -1\n";
+    const std::string warnings =
+        "ovix-cli: line 2: up: '1x' has text after the number; read as 1 as the calculator does\n"
+        "ovix-cli: line 3: position: equals the target, so there is no direction to look in; not "
+        "turned, as the calculator does\n";
+    for (const std::string jobs : {"1", "2"}) {
+        const ProcessResult plain = Cli({"--jobs", jobs, "--batch"}, input);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.err, warnings);
+        EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 4);
+        const ProcessResult strict = Cli({"--strict", "--jobs", jobs, "--batch"}, input);
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_EQ(strict.err, warnings);
+        EXPECT_EQ(strict.out,
+                  "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n"
+                  "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }\n");
+    }
+}
+
+// Lines as scripts write them: tabs between the numbers, a comment after them, a Viewpoint's
+// own DEF name and description.
+TEST(CliBatch, TabsCommentsNamesAndDescriptions) {
+    const std::string input =
+        "0\t0\t10\t0\t0\t0\t0\t1\t0\r\n"
+        "0 0 10  0 0 0  0 1 0  # front, from the door\n"
+        "0 0 10  0 0 0  0 1 0  DEF Front \"Front door\"\n"
+        "0 5 0 0 0 0 0 0 -1 \"Hall \\\"A\\\" # not a comment\" DEF _top-2 # a comment\n"
+        "0 5 0 0 0 0 0 0 -1 DEF Caf\xc3\xa9\n";
+    const ProcessResult vrml = Cli({"--description", "default", "--batch"}, input);
+    EXPECT_EQ(vrml.status, 0) << vrml.err;
+    EXPECT_EQ(vrml.err, "");
+    EXPECT_EQ(vrml.out,
+              "Viewpoint { position 0 0 10 orientation 1 0 0 0 description \"default\" }\n"
+              "Viewpoint { position 0 0 10 orientation 1 0 0 0 description \"default\" }\n"
+              "DEF Front Viewpoint { position 0 0 10 orientation 1 0 0 0 description \"Front door\" }\n"
+              "DEF _top-2 Viewpoint { position 0 5 0 orientation -1 0 0 1.57 description "
+              "\"Hall \\\"A\\\" # not a comment\" }\n"
+              "DEF Caf\xc3\xa9 Viewpoint { position 0 5 0 orientation -1 0 0 1.57 description \"default\" }\n");
+    const ProcessResult x3d = Cli({"--x3d", "--jobs", "2", "--batch"}, input);
+    EXPECT_EQ(x3d.status, 0) << x3d.err;
+    EXPECT_EQ(x3d.out,
+              "<Viewpoint position='0 0 10' orientation='1 0 0 0'/>\n"
+              "<Viewpoint position='0 0 10' orientation='1 0 0 0'/>\n"
+              "<Viewpoint DEF='Front' position='0 0 10' orientation='1 0 0 0' description='Front door'/>\n"
+              "<Viewpoint DEF='_top-2' position='0 5 0' orientation='-1 0 0 1.57' "
+              "description='Hall &quot;A&quot; # not a comment'/>\n"
+              "<Viewpoint DEF='Caf\xc3\xa9' position='0 5 0' orientation='-1 0 0 1.57'/>\n");
+}
+
+TEST(CliBatch, BadNamesAreReportedForTheirLine) {
+    const std::string numbers = "0 0 10 0 0 0 0 1 0 ";
+    const struct {
+        std::string tail, err;
+    } cases[] = {
+        {"DEF 1st", "'1st' is not a VRML/X3D name: '1' cannot be its first character (a name is a "
+                    "letter or '_', then letters, digits, '_' and '-')"},
+        {"DEF -a", "'-a' is not a VRML/X3D name: '-' cannot be its first character (a name is a "
+                   "letter or '_', then letters, digits, '_' and '-')"},
+        {"DEF a.b", "'a.b' is not a VRML/X3D name: '.' cannot be in it (a name is a letter or '_', "
+                    "then letters, digits, '_' and '-')"},
+        {"DEF a{b", "'a{b' is not a VRML/X3D name: '{' cannot be in it (a name is a letter or '_', "
+                    "then letters, digits, '_' and '-')"},
+        {"DEF USE", "'USE' is a reserved word, not a name"},
+        {"DEF", "DEF needs a name"},
+        {"DEF a DEF b", "two DEF names after the numbers"},
+        {"\"a\" \"b\"", "two descriptions after the numbers"},
+        {"\"open", "the description has no closing '\"'"},
+        {"Front", "after the nine numbers, expected DEF Name or a quoted description, got 'Front'"},
+        {"DEF Caf\xe9", "name 'Caf\xe9': not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = Cli({"--batch"}, numbers + c.tail + "\n0 5 0 0 0 0 0 0 -1\n");
+        EXPECT_EQ(r.status, 1) << c.tail;
+        EXPECT_EQ(r.err, "ovix-cli: line 1: " + c.err + "\n");
+        EXPECT_EQ(r.out, "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }\n");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Files the tests write go to this process's own folder, never to fixed names under /tmp.
+TEST(PrivateTempDir, EachTestProcessHasItsOwn) {
+    const std::string dir = testing::TempDir();
+    EXPECT_NE(dir, "/tmp/");
+    EXPECT_NE(dir.find("/ovix-test-"), std::string::npos) << dir;
+    struct stat info{};
+    ASSERT_EQ(stat(dir.c_str(), &info), 0) << dir;
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+}  // namespace
+
+namespace {
+
+// --inverse reads its four numbers as a box: the same errors and warnings.
+TEST(CliInverse, NonFiniteNumbersFailAndGuessesWarn) {
+    const ProcessResult huge = Cli({"--inverse", "1e400 0 0 1"});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_EQ(huge.out, "");
+    EXPECT_EQ(huge.err, "ovix-cli: orientation: '1e400' is too large: a VRML number must be finite\n");
+    const std::string warnings =
+        "ovix-cli: orientation: 'a' is not a number; read as 0 as the calculator does\n"
+        "ovix-cli: orientation: '9' is a fifth number; ignored as the calculator does\n";
+    const ProcessResult guessed = Cli({"--inverse", "a 1 0 0 9"});
+    EXPECT_EQ(guessed.status, 0);
+    EXPECT_EQ(guessed.out, "direction 0 0 -1 up 0 1 0\n");
+    EXPECT_EQ(guessed.err, warnings);
+    const ProcessResult strict = Cli({"--strict", "--inverse", "a 1 0 0 9"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_EQ(strict.err, warnings);
+    const ProcessResult batch = Cli({"--inverse", "--batch"}, "0 1 0 0\n0 1e999 0 0\n0 1x 0 0\n");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.out, "direction 0 0 -1 up 0 1 0\ndirection 0 0 -1 up 0 1 0\n");
+    EXPECT_EQ(batch.err,
+              "ovix-cli: line 2: orientation: '1e999' is too large: a VRML number must be finite\n"
+              "ovix-cli: line 3: orientation: '1x' has text after the number; read as 1 as the calculator does\n");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +102,14 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
 }
 
 // A program kept running with its standard streams on pipes, for talking to it line by line.
+// A usage error: its one line, then where to find the help, and not the whole help.
+inline void ExpectUsageError(const std::string& err) {
+    const std::string tryHelp = "Try 'ovix-cli --help' for more information.\n";
+    EXPECT_EQ(err.rfind("ovix-cli: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n') + 1 + tryHelp.size(), err.size()) << err;
+    EXPECT_TRUE(err.ends_with(tryHelp)) << err;
+}
+
 class CoProcess {
 public:
     CoProcess(const std::string& program, const std::vector<std::string>& args) {

@@ -178,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CClassicDecimal stepwise;
     for (const char c : token) stepwise.Push({&c, 1});
     Require(SameValue(ClassicDecimal(token), stepwise.Value()));
+    TokenReading reading;
+    Require(SameValue(ClassicDecimal(token, reading), stepwise.Value()) && reading == stepwise.Reading());
 
     // The input as one box's text, written with the window's two decimals and with the count of
     // decimals --digits would choose.
@@ -224,6 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < whole.size(); ++i) {
         Require(whole[i].number == cut[i].number && whole[i].tokens == cut[i].tokens);
         for (int k = 0; k < 9; ++k) Require(SameValue(whole[i].values[k], cut[i].values[k]));
+        // What is said about the line (its guesses, its names) does not depend on the chunks either.
+        Require(whole[i].hasTail == cut[i].hasTail && whole[i].tail == cut[i].tail &&
+                whole[i].tailCut == cut[i].tailCut && whole[i].noted.size() == cut[i].noted.size());
+        for (std::size_t k = 0; k < whole[i].noted.size(); ++k) {
+            const CBatchLine::Noted &a = whole[i].noted[k], &b = cut[i].noted[k];
+            Require(a.index == b.index && a.reading == b.reading && a.text == b.text);
+        }
     }
     return 0;
 }

@@ -20,6 +20,9 @@ extern const DialogTemplate kHelpDialog;
 
 namespace {
 
+// A deadline, not a wait: the test goes on as soon as the command comes.
+constexpr int kDeadlineMs = 30000;
+
 struct BoxCase {
     const char* name;
     DWORD style;
@@ -58,7 +61,7 @@ TEST_P(CaptionBarTest, OffersOnlyTheBoxesTheStylesAllow) {
         EXPECT_EQ(shown[static_cast<qsizetype>(i)]->focusPolicy(), Qt::NoFocus) << "a box would join the dialog's tab order";
         m_commands.clear();
         QTest::mouseClick(shown[static_cast<qsizetype>(i)], Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_commands.empty(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_commands.empty(); }, kDeadlineMs));
         EXPECT_EQ(m_commands, std::vector<UINT>{command});
     }
 }

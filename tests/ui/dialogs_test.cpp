@@ -1,5 +1,8 @@
 // About, Credits and Help, the tooltips and the system menu, driven with real keys and clicks.
 #include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QWindow>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -100,7 +103,7 @@ TEST(AboutDialog, ButtonSystemMenuAndAltSpaceOpenTheSameAbout) {
             case Way::AltSpaceMenu: Choose(OpenSystemMenuByAltSpace(window), "&About Ovix"); break;
             }
             // The menu's command arrives after the menu has closed.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, kDeadlineMs));
             QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
         });
     }
@@ -130,6 +133,37 @@ TEST(AboutDialog, LogoOpensCreditsOverAboutAndEachCloseReturnsToTheOneBelow) {
         });
         QTest::mouseClick(GetDlgItem(window, IDC_ABOUT), Qt::LeftButton);
         EXPECT_EQ(QApplication::activeModalWidget(), window);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    });
+}
+
+// The window manager draws the icon it is given in each frame; a dialog given none gets its
+// generic one.
+TEST(Dialogs, AboutCreditsAndHelpShowTheProgramsIconInTheirFrames) {
+    StartedDialog started;
+    RunModal(started.dlg, [&](QDialog* window) {
+        const QIcon icon = window->windowHandle()->icon();
+        ASSERT_FALSE(icon.isNull());
+        const auto expectIcon = [&](QDialog* dialog) {
+            const QIcon shown = dialog->windowHandle()->icon();
+            EXPECT_FALSE(shown.isNull()) << dialog->windowTitle().toStdString();
+            EXPECT_EQ(shown.pixmap(16).toImage(), icon.pixmap(16).toImage()) << dialog->windowTitle().toStdString();
+        };
+        NextDialog nextAbout([&](QDialog* about) {
+            expectIcon(about);
+            NextDialog nextCredits([&](QDialog* credits) {
+                expectIcon(credits);
+                QTest::keyClick(credits->focusWidget(), Qt::Key_Escape);
+            });
+            QTest::mouseClick(GetDlgItem(about, IDC_LOGO), Qt::LeftButton);
+            QTest::keyClick(about->focusWidget(), Qt::Key_Escape);
+        });
+        QTest::mouseClick(GetDlgItem(window, IDC_ABOUT), Qt::LeftButton);
+        NextDialog nextHelp([&](QDialog* help) {
+            expectIcon(help);
+            QTest::keyClick(help->focusWidget(), Qt::Key_Escape);
+        });
+        QTest::mouseClick(GetDlgItem(window, IDC_HELPBTN), Qt::LeftButton);
         QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
     });
 }
@@ -240,7 +274,7 @@ TEST(ToolTips, EachControlGivesItsTextAndALabelNone) {
             SCOPED_TRACE(id);
             QWidget* control = GetDlgItem(window, id);
             QTest::mouseMove(control, QPoint(control->width() / 2, control->height() / 2));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, 3000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == text; }, kDeadlineMs))
                 << "shown: " << QToolTip::text().toStdString();
         }
         QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
@@ -258,16 +292,16 @@ TEST(SystemMenu, HoldsMoveMinimizeCloseThenAboutAndItsCommandsWork) {
         EXPECT_EQ(entries, expected);
 
         Choose(menu, "Mi&nimize");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, kDeadlineMs));
         window->showNormal();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, kDeadlineMs));
 
         // A right click on a control opens no system menu.
         ClickWindowAt(window, Qt::RightButton, GetDlgItem(window, IDC_UPDATE)->geometry().center());
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
         Choose(OpenSystemMenuByAltSpace(window), "&Close\tAlt+F4");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kDeadlineMs));
     });
     EXPECT_EQ(code, IDCANCEL);
 }

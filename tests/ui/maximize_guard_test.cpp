@@ -23,7 +23,7 @@ TEST(MaximizeGuard, CalculatorAskedToMaximizeComesBackToItsOwnFixedSize) {
         for (int time = 1; time <= 2; ++time) {
             SCOPED_TRACE(time);
             handle->setWindowStates(Qt::WindowMaximized);
-            EXPECT_TRUE(QTest::qWaitFor(backToItsOwn, 5000))
+            EXPECT_TRUE(QTest::qWaitFor(backToItsOwn, kDeadlineMs))
                 << "states " << handle->windowStates() << ", " << window->width() << "x" << window->height()
                 << ", at most " << window->maximumWidth();
         }

@@ -11,7 +11,10 @@
 #include "platform/dialog.h"
 
 // How long a script may keep a dialog open before the run gives up on it.
-inline constexpr int kModalWatchdogMs = 20000;
+inline constexpr int kModalWatchdogMs = 90000;
+// How long a test waits for what it expects to happen (it goes on as soon as it does): generous,
+// for a loaded machine, and below the watchdog.
+inline constexpr int kDeadlineMs = 30000;
 
 // Calls dialog.DoModal(); as soon as its window is on screen, runs script with it. If the
 // script leaves the window open, or hangs, the window is ended with -2 and the test fails.

@@ -1,5 +1,6 @@
 // Ovix started where there is no display says so in one line and ends with status 1, not with
 // the toolkit's abort.
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -61,6 +62,36 @@ TEST(NoDisplay, ACompositorThatNeverAnswersIsNoDisplay) {
 TEST(NoDisplay, OffscreenStillOpensTheWindow) {
     ChildProcess ovix;
     ASSERT_TRUE(ovix.Start({kOvix}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=offscreen"}));
+    EXPECT_EQ(ovix.WaitForExit(1500), -1) << "ended instead of showing its window";
+}
+
+// --help and --version answer without a display and without a window; a wrong option or argument
+// is refused in one line with status 2; Qt's own options still reach Qt.
+TEST(CommandLine, HelpAndVersionNeedNoDisplayAndWrongOptionsAreRefused) {
+    const EnvChanges none = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const RunResult help = RunToEnd({kOvix, "--help"}, none, kStepTimeoutMs);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: ovix [options]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+    const RunResult version = RunToEnd({kOvix, "--version"}, none, kStepTimeoutMs);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "ovix 1.0.0.1\n");
+    EXPECT_EQ(version.err, "");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {kOvix, "--frobnicate"}, {kOvix, "-x"}, {kOvix, "stray"}, {kOvix, "-platform"}}) {
+        const RunResult wrong = RunToEnd(args, none, kStepTimeoutMs);
+        EXPECT_EQ(wrong.status, 2) << args[1];
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_EQ(wrong.err.rfind("ovix: ", 0), 0u) << wrong.err;
+        EXPECT_TRUE(wrong.err.ends_with("\nTry 'ovix --help' for more information.\n")) << wrong.err;
+        EXPECT_EQ(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 2) << wrong.err;
+    }
+    // Qt's options pass: the window opens on the platform they name.
+    ChildProcess ovix;
+    ASSERT_TRUE(ovix.Start({kOvix, "-platform", "offscreen", "-style", "Fusion", "-geometry", "400x300+0+0",
+                            "-reverse", "--qwindowtitle", "t"},
+                           none));
     EXPECT_EQ(ovix.WaitForExit(1500), -1) << "ended instead of showing its window";
 }
 

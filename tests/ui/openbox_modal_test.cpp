@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
+// Deadlines, not waits: a loaded machine is slow to map, minimize and raise windows.
+constexpr int kTimeoutMs = 60000;
 
 // Runs a program to its end while this process goes on serving its windows; its output.
 QString RunTool(const QString& program, const QStringList& arguments) {

@@ -6,7 +6,8 @@
 
 #include "tests/ui/child_process.h"
 
-inline constexpr int kStepTimeoutMs = 10000;
+// A deadline for each step, never a wait: on a loaded machine a window took more than 10 s to map.
+inline constexpr int kStepTimeoutMs = 60000;
 
 inline const std::string kOvix = OVIX_GUI;
 inline const std::string kOvixCli = OVIX_CLI;

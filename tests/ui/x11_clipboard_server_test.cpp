@@ -1,6 +1,11 @@
 // Ovix as a user runs it on a bare X server (no clipboard manager): the copied line can still
 // be pasted after the window has closed, until another program copies something.
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "tests/ui/fake_clipboard_manager.h"
@@ -31,9 +36,22 @@ protected:
     // (Shift+Tab goes back round to it, Space presses it), and Exit (Alt+X).
     void CopyAndExit(const std::string& position) {
         ChildProcess ovix;
-        ASSERT_TRUE(ovix.Start({kOvix}, {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY"}));
+        // Its standard error, to say what went wrong when no window comes.
+        const std::string errPath = testing::TempDir() + "/ovix-stderr.txt";
+        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(errFd, 0);
+        ASSERT_TRUE(ovix.Start({kOvix}, {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY"}, -1, -1,
+                               errFd));
+        close(errFd);
         const std::string window = WaitForWindow(m_display, "Ovix");
-        ASSERT_FALSE(window.empty()) << "no Ovix window";
+        if (window.empty()) {
+            std::stringstream err;
+            err << std::ifstream(errPath).rdbuf();
+            const int status = ovix.WaitForExit(0);
+            FAIL() << "no Ovix window; ovix "
+                   << (status == -1 ? std::string("runs or died of a signal") : "ended with " + std::to_string(status))
+                   << ", its standard error: '" << err.str() << "'";
+        }
         Xdotool(m_display, {"windowfocus", "--sync", window});
         Xdotool(m_display, {"type", "--delay", "20", position});
         Xdotool(m_display, {"key", "--delay", "50", "Return", "shift+Tab", "space"});
@@ -60,12 +78,12 @@ TEST_F(X11ClipboardServer, KeepsTheLineAfterExitUntilAnotherProgramCopies) {
     ASSERT_NO_FATAL_FAILURE(CopyAndExit("0 0 7"));
     const std::string second = CliLine("0 0 7");
     EXPECT_TRUE(WaitUntil(kStepTimeoutMs, [&] { return (pasted = Paste()) == second; })) << "pasted '" << pasted << "'";
-    EXPECT_TRUE(WaitUntil(2000, [&] { return Servers().size() == 1; })) << Servers().size() << " servers";
+    EXPECT_TRUE(WaitUntil(kStepTimeoutMs, [&] { return Servers().size() == 1; })) << Servers().size() << " servers";
 
     const RunResult copied = RunToEnd({"xclip", "-i", "-selection", "clipboard"}, {"DISPLAY=" + m_display},
                                       kStepTimeoutMs, "x\n");
     EXPECT_EQ(copied.status, 0) << copied.err;
-    EXPECT_TRUE(WaitUntil(2000, [&] { return Servers().empty(); })) << Servers().size() << " servers left";
+    EXPECT_TRUE(WaitUntil(kStepTimeoutMs, [&] { return Servers().empty(); })) << Servers().size() << " servers left";
     EXPECT_EQ(Paste(), "x\n");
 }
 
