@@ -1,5 +1,7 @@
 #include "calc/precise_orientation.h"
 
+#include "calc/view_orientation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -111,4 +113,22 @@ CAxisAngle PreciseOrientation(const CVector3& position, const CVector3& target, 
         y = (m[1][2] + m[2][1]) * f;
     }
     return FromQuaternion(w, CVector3(x, y, z));
+}
+
+unsigned FindPreciseFallbacks(const CVector3& position, const CVector3& target, const CVector3& upIn) {
+    // The same tests, in the same order, as PreciseOrientation's early returns.
+    unsigned found = upIn.IsEqual(target) ? kUpIsTarget : kNoFallback;
+    if (position.IsEqual(target)) return found | kPositionIsTarget;
+    CVector3 toTarget = target.Subtract(position);
+    if (!IsFinite(toTarget)) toTarget = target.Scale(0.5).Subtract(position.Scale(0.5));
+    if (!IsFinite(toTarget)) return found | kPositionIsTarget;
+    const CVector3 up = upIn.IsEqual(target) ? CVector3(0.0, 1.0, 0.0) : upIn;
+    if (IsZero(up)) return found | kZeroUp;
+    const CVector3 along = ScaledToUnitRange(toTarget);
+    const CVector3 view = along.Normalized();
+    const CVector3 side = along.Cross(ScaledToUnitRange(up));
+    if (IsZero(side) || !IsFinite(side)) return found | kUpAlongView;
+    const CVector3 right = ScaledNormalized(side);
+    if (IsZero(right.Subtract(view.Scale(right.Dot(view))))) return found | kUpAlongView;
+    return found;
 }

@@ -18,6 +18,9 @@
 // -z onto the view alone, as does an up that is not finite; a view that is not finite gives
 // 0 1 0 0.
 CAxisAngle PreciseOrientation(const CVector3& position, const CVector3& target, const CVector3& up);
+// Which of those fallbacks PreciseOrientation takes for this camera: the CameraFallback bits of
+// FindCameraFallbacks, by the precise solver's tests (exact zeros only).
+unsigned FindPreciseFallbacks(const CVector3& position, const CVector3& target, const CVector3& up);
 
 // v scaled by a power of two (exactly, but for components far below the largest) so that its
 // largest component lies in [1, 2); zero and non-finite vectors come back unchanged.

@@ -102,7 +102,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 CBatchAnswers::CBatchAnswers(const CCliOptions& options)
-    : inverse_(options.inverse), strict_(options.strict), decimals_(options.decimals), writer_(options) {}
+    : inverse_(options.inverse), strict_(options.strict), precise_(options.precise), decimals_(options.decimals), writer_(options) {}
 
 bool CBatchAnswers::Answer(const CBatchLine& line, std::string& out, std::string& problem) {
     problem.clear();
@@ -124,7 +124,7 @@ bool CBatchAnswers::Answer(const CBatchLine& line, std::string& out, std::string
                   v[token.index], decimals_, notes);
     }
     const CVector3 position(v[0], v[1], v[2]), target(v[3], v[4], v[5]), up(v[6], v[7], v[8]);
-    if (!inverse_ && notes.errors.empty()) NoteCamera(position, target, up, notes);
+    if (!inverse_ && notes.errors.empty()) NoteCamera(position, target, up, precise_, notes);
     if (!notes.errors.empty() || (strict_ && !notes.warnings.empty())) {
         notes.errors.insert(notes.errors.end(), notes.warnings.begin(), notes.warnings.end());
         problem = Joined(notes.errors);

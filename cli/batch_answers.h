@@ -21,6 +21,7 @@ public:
 private:
     bool inverse_;
     bool strict_;
+    bool precise_;  // --digits: the precise solver, whose fallbacks the warnings name
     int decimals_;
     CAnswerWriter writer_;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "calc/precise_orientation.h"
 #include "calc/view_orientation.h"
 #include "cli/printable.h"
 #include "geometry/format_number.h"
@@ -63,8 +64,10 @@ void NoteOrientationText(std::string_view text, int decimals, CCameraNotes& note
     });
 }
 
-void NoteCamera(const CVector3& position, const CVector3& target, const CVector3& up, CCameraNotes& notes) {
-    const unsigned found = FindCameraFallbacks(position, target, up);
+void NoteCamera(const CVector3& position, const CVector3& target, const CVector3& up, bool precise,
+                CCameraNotes& notes) {
+    // The solver that answers decides which fallbacks it takes: --digits' precise one needs exact zeros.
+    const unsigned found = precise ? FindPreciseFallbacks(position, target, up) : FindCameraFallbacks(position, target, up);
     if (found & kUpIsTarget) {
         notes.warnings.push_back("up: equals the target; read as 0 1 0 as the calculator does");
     }

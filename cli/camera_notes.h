@@ -25,4 +25,5 @@ void NoteToken(std::string_view box, std::string_view text, TokenReading reading
                int decimals, CCameraNotes& notes);
 // For the camera: a position equal to the target, a zero up, an up along the view or equal to the
 // target, where the calculator falls back.
-void NoteCamera(const CVector3& position, const CVector3& target, const CVector3& up, CCameraNotes& notes);
+void NoteCamera(const CVector3& position, const CVector3& target, const CVector3& up, bool precise,
+                CCameraNotes& notes);

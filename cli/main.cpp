@@ -58,7 +58,7 @@ int RunSingle(const CCliOptions& options, COutput& output) {
         allRead = read && allRead;
     }
     // An infinite number is refused already; the fallbacks it sets off say nothing more.
-    if (allRead && notes.errors.empty()) NoteCamera(values[0], values[1], values[2], notes);
+    if (allRead && notes.errors.empty()) NoteCamera(values[0], values[1], values[2], options.precise, notes);
     // A text that did not hold three numbers is the only one the calculator clears.
     for (const auto& [name, text] : inputs) {
         if (text->empty()) notes.errors.push_back(std::string(name) + ": expected three numbers");

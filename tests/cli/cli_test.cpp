@@ -196,7 +196,7 @@ TEST(Cli, FieldOfViewMustBeWrittenInsideItsRange) {
         const ProcessResult r = Cli(args);
         EXPECT_EQ(r.status, 2) << testing::PrintToString(options);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind("ovix-cli: --fov: " + message + "\nusage: ovix-cli", 0), 0u) << r.err;
+        EXPECT_EQ(r.err, "ovix-cli: --fov: " + message + "\nTry 'ovix-cli --help' for more information.\n");
     }
     // With the digits it needs, the same angle is written as asked.
     const ProcessResult small = Cli({"--fov", "0.004", "--digits", "3", "0 0 10", "0 0 0", "0 1 0"});
@@ -224,7 +224,7 @@ TEST(CliInverse, DirectionAndUpOfAnOrientation) {
     const ProcessResult infinite = Cli({"--inverse", "1 0 0 1e309"});
     EXPECT_EQ(infinite.status, 1);
     EXPECT_EQ(infinite.out, "");
-    EXPECT_EQ(infinite.err, "ovix-cli: orientation: the angle is not a finite number\n");
+    EXPECT_EQ(infinite.err, "ovix-cli: orientation: '1e309' is too large: a VRML number must be finite\n");
     const ProcessResult few = Cli({"--inverse", "0 1 0"});
     EXPECT_EQ(few.status, 1);
     EXPECT_EQ(few.out, "");
@@ -237,7 +237,7 @@ TEST(CliInverse, DirectionAndUpOfAnOrientation) {
     EXPECT_EQ(batch.err,
               "ovix-cli: line 3: expected four numbers, got 3\n"
               "ovix-cli: line 4: orientation: the axis has zero length\n"
-              "ovix-cli: line 6: orientation: the angle is not a finite number\n");
+              "ovix-cli: line 6: orientation: '-1e999' is too large: a VRML number must be finite\n");
 }
 
 std::vector<double> NumbersAfter(const std::string& text, const std::string& label, int count) {
