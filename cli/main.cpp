@@ -17,7 +17,7 @@
 #include "cli/block_batch.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/printable.h"
+#include "text/printable.h"
 
 namespace {
 

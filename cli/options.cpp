@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/one_line_text.h"
-#include "cli/printable.h"
+#include "text/printable.h"
 
 const char kCliUsage[] =
     "usage: ovix-cli [OPTION]... [--] POSITION TARGET UP\n"
