@@ -118,7 +118,7 @@ private:
     std::string m_socket, m_lock;
 };
 
-// The window gives up on an X server that never answers, after their
+// The window and the clipboard server give up on an X server that never answers, after their
 // deadline, with the one line and status 1.
 TEST(NoDisplay, AnXServerThatNeverAnswersIsNoDisplay) {
     for (const bool tcp : {true, false}) {
@@ -128,6 +128,11 @@ TEST(NoDisplay, AnXServerThatNeverAnswersIsNoDisplay) {
         const EnvChanges env = {"DISPLAY=" + display, "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
         SCOPED_TRACE(display);
         ExpectTheOneLine(RunToEnd({kOvix}, env, kStepTimeoutMs));
+
+        const RunResult server = RunToEnd({kOvix, kServeOption}, env, kStepTimeoutMs, "line\n");
+        EXPECT_EQ(server.status, 1);
+        EXPECT_EQ(server.err, "ovix: --serve-clipboard: cannot open a display (no X server answers on DISPLAY=" +
+                                  display + ")\n");
     }
 }
 
