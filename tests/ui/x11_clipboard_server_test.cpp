@@ -117,12 +117,13 @@ TEST_F(X11ClipboardServer, TheLaterOfTwoWindowsWins) {
         ASSERT_NO_FATAL_FAILURE(OpenAndCopy(second, "0 0 " + std::to_string(round + 5)));
         const std::string firstWindow = WaitForWindow(m_display, "Ovix 1 2 " + std::to_string(round));
         const std::string secondWindow = WaitForWindow(m_display, "Ovix 0 0 " + std::to_string(round + 5));
-        // The first copies again and exits, the second copies at once and exits too.
+        // The first copies again and exits; the second copies as soon as the first has ended,
+        // while the first one's line is being handed over, and exits too.
         Xdotool(m_display, {"windowfocus", "--sync", firstWindow});
         Xdotool(m_display, {"key", "space", "alt+x"});
         Xdotool(m_display, {"windowfocus", "--sync", secondWindow});
-        Xdotool(m_display, {"key", "space", "alt+x"});
         EXPECT_EQ(first.WaitForExit(kStepTimeoutMs), 0);
+        Xdotool(m_display, {"key", "space", "alt+x"});
         EXPECT_EQ(second.WaitForExit(kStepTimeoutMs), 0);
         const std::string later = CliLine("0 0 " + std::to_string(round + 5));
         std::string pasted;
