@@ -6,7 +6,7 @@
 #include "cli/camera_notes.h"
 #include "cli/one_line_text.h"
 #include "cli/output.h"
-#include "cli/printable.h"
+#include "text/printable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "calc/precise_orientation.h"
 #include "calc/view_orientation.h"
-#include "cli/printable.h"
+#include "text/printable.h"
 #include "geometry/format_number.h"
 #include "geometry/tokens.h"
 

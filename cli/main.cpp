@@ -18,9 +18,9 @@
 #include "cli/camera_notes.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/printable.h"
 #include "cli/render_launch.h"
 #include "cli/scene_command.h"
+#include "text/printable.h"
 
 namespace {
 

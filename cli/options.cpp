@@ -8,7 +8,7 @@
 
 #include "cli/one_line_text.h"
 #include "geometry/format_number.h"
-#include "cli/printable.h"
+#include "text/printable.h"
 
 const char kCliUsage[] =
     "usage: ovix-cli [OPTION]... [--] POSITION TARGET UP\n"

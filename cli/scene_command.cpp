@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/printable.h"
+#include "text/printable.h"
 #include "scene/aim.h"
 #include "scene/viewpoint_edits.h"
 #include "scene/listing.h"

@@ -1,4 +1,5 @@
-// Text from the command line (a file name, an unknown option) made safe to put in a message.
+// Text from outside (a file name, an unknown option, an environment variable) made safe to put
+// in a one-line message. Shared by both programs: standard library only.
 #pragma once
 
 #include <string>

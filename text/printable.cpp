@@ -1,4 +1,4 @@
-#include "cli/printable.h"
+#include "text/printable.h"
 
 namespace {
 
