@@ -232,3 +232,15 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
     AddOptionalFields(rest, texts.target, change);
     return 0;
 }
+
+CViewpointFields NewViewpointFields(const CViewpointChange& change) {
+    CViewpointFields fields;
+    for (const CFieldChange& field : change.fields) {
+        if (field.name == "position") fields.position = field.text;
+        if (field.name == "orientation") fields.orientation = field.text;
+        if (field.name == "centerOfRotation") fields.centerOfRotation = field.text;
+        if (field.name == "fieldOfView") fields.fieldOfView = field.text;
+        if (field.name == "description") fields.description = field.text;
+    }
+    return fields;
+}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/viewpoint_writer.h"
 #include "scene/scene_edit.h"
 #include "scene/scene_model.h"
 
@@ -39,6 +40,10 @@ struct CViewpointChange {
     std::string def;         // the new one's DEF name, empty for none
     std::vector<CFieldChange> fields;  // in the order the calculator writes them
 };
+
+// A new Viewpoint's fields as the writers of calc/viewpoint_writer.h take them; the texts are
+// views into change, which must outlive them.
+CViewpointFields NewViewpointFields(const CViewpointChange& change);
 
 // The Viewpoint that selector names (a listing number, else a DEF name) set to look from
 // camera.position at camera.target with camera.up, all in world coordinates. 0, or 1 with

@@ -34,13 +34,7 @@ CSceneEdits ClassicEdits(const CSceneModel& model, const CViewpointChange& chang
     CSceneEdits edits;
     if (change.node < 0) {
         // The calculator's own line, with the DEF name before it.
-        CViewpointFields fields;
-        for (const CFieldChange& field : change.fields) {
-            if (field.name == "position") fields.position = field.text;
-            if (field.name == "orientation") fields.orientation = field.text;
-            if (field.name == "fieldOfView") fields.fieldOfView = field.text;
-            if (field.name == "description") fields.description = field.text;
-        }
+        const CViewpointFields fields = NewViewpointFields(change);
         std::string node = change.def.empty() ? "" : "DEF " + change.def + " ";
         AppendVrmlViewpoint(node, fields);
         CSceneEdit edit;

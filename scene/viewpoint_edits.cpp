@@ -19,13 +19,7 @@ const CWrittenField& Written(const CViewpointNode& node, std::string_view name) 
 CSceneEdits XmlEdits(const CSceneModel& model, const CViewpointChange& change) {
     CSceneEdits edits;
     if (change.node < 0) {
-        CViewpointFields fields;
-        for (const CFieldChange& field : change.fields) {
-            if (field.name == "position") fields.position = field.text;
-            if (field.name == "orientation") fields.orientation = field.text;
-            if (field.name == "fieldOfView") fields.fieldOfView = field.text;
-            if (field.name == "description") fields.description = field.text;
-        }
+        const CViewpointFields fields = NewViewpointFields(change);
         std::string element;
         AppendX3dViewpoint(element, fields);
         if (!change.def.empty()) {
