@@ -1,7 +1,9 @@
 #include "scene/viewpoint_pick.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "geometry/format_number.h"
 #include "scene/listing.h"
 
 namespace {
@@ -13,6 +15,22 @@ std::string FieldOrDefault(const CWrittenField& field, const CViewpointNode& nod
 
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Six decimals, trailing zeros dropped, no "-0": the texts a person would type.
+std::string ShortTriple(const CVector3& v) {
+    std::string out;
+    for (const double value : {v.x, v.y, v.z}) {
+        std::string number = FormatNumber(value, 6);
+        if (number.find('.') != std::string::npos) {
+            number.erase(number.find_last_not_of('0') + 1);
+            if (number.back() == '.') number.pop_back();
+        }
+        if (number == "-0") number = "0";
+        if (!out.empty()) out += ' ';
+        out += number;
+    }
+    return out;
 }
 
 }  // namespace
@@ -78,4 +96,12 @@ int FindViewpointPick(const CSceneModel& model, std::string_view selector, CView
     }
     *pick = *found;
     return 0;
+}
+
+CPickTexts PickCameraTexts(const CViewpointPick& pick, const CVector3& center) {
+    const CWorldCamera& world = *pick.world;
+    double distance = center.Subtract(world.position).Length();
+    if (!(distance > 0) || !std::isfinite(distance)) distance = 10;
+    return {ShortTriple(world.position), ShortTriple(world.position.Add(world.direction.Scale(distance))),
+            ShortTriple(world.up)};
 }

@@ -25,3 +25,11 @@ std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model);
 // *error set to one line, also when the entry has no world frame.
 int FindViewpointPick(const CSceneModel& model, std::string_view selector, CViewpointPick* pick,
                       std::string* error);
+
+// The calculator's Position, Target and Up that reproduce a pick's world frame: Target along its
+// direction at the distance from its position to center (10 when that is 0), the numbers with up
+// to six decimals. The pick must have a world frame.
+struct CPickTexts {
+    std::string position, target, up;
+};
+CPickTexts PickCameraTexts(const CViewpointPick& pick, const CVector3& center);
