@@ -4,6 +4,7 @@
 
 #include "text/printable.h"
 #include "scene/aim.h"
+#include "scene/aim_file.h"
 #include "scene/viewpoint_edits.h"
 #include "scene/listing.h"
 #include "scene/replace_file.h"
@@ -18,14 +19,6 @@ int Fail(const std::string& file, const std::string& reason, int status) {
 }
 
 int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output) {
-    CFileStamp stamp;
-    std::string error;
-    if (!ReadFileStamp(path, &stamp, &error)) return Fail(shown, ": " + error, 1);
-
-    CSceneModel model;
-    if (options.def) model.watchedDef = *options.def;
-    if (LoadScene(path, model, &error) != 0) return Fail(shown, error, 1);
-
     const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};
     CAimOptions aim;
     aim.decimals = options.decimals;
@@ -34,32 +27,26 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     aim.description = options.description;
     aim.centerOfRotation = options.centerOfRotation;
     if (options.def) aim.def = *options.def;
+    std::string error;
+    if (options.inPlace) {
+        const std::optional<std::string> selector =
+            options.add ? std::nullopt : std::optional<std::string>(*options.viewpoint);
+        const int status = AimSceneFileInPlace(path, selector, camera, aim, options.def, &error);
+        return status == 0 ? 0 : Fail(shown, error, status);
+    }
+
+    CFileStamp stamp;
+    if (!ReadFileStamp(path, &stamp, &error)) return Fail(shown, ": " + error, 1);
+
+    CSceneModel model;
+    if (options.def) model.watchedDef = *options.def;
+    if (LoadScene(path, model, &error) != 0) return Fail(shown, error, 1);
+
     CViewpointChange change;
     const int planned = options.add ? PlanAdd(model, camera, aim, &change, &error)
                                     : PlanAim(model, *options.viewpoint, camera, aim, &change, &error);
     if (planned != 0) return Fail(shown, ": " + error, planned);
     const CSceneEdits edits = ViewpointEdits(model, change);
-
-    if (options.inPlace) {
-        // The new file must read back as a scene with the same Viewpoints (one more for --add).
-        const std::size_t expectedPlaces = model.places.size() + (options.add ? 1 : 0);
-        const CVerifyFile verify = [&](const std::string& tmpPath, std::string* reason) {
-            CSceneModel check;
-            if (LoadScene(tmpPath, check, reason) != 0) {
-                *reason = "it" + *reason;
-                return false;
-            }
-            if (check.places.size() != expectedPlaces) {
-                *reason = "it lists " + std::to_string(check.places.size()) + " Viewpoints instead of " +
-                          std::to_string(expectedPlaces);
-                return false;
-            }
-            return true;
-        };
-        const int status = RewriteFileInPlace(path, edits, verify, &error, &stamp);
-        if (status != 0) return Fail(shown, ": " + error, status);
-        return 0;
-    }
 
     // Whatever was pending goes first; the scene is streamed straight to standard output.
     if (!output.Flush()) {

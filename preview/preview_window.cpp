@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QOpenGLContext>
 #include <QSettings>
@@ -17,7 +19,11 @@
 #include "platform/caption_bar.h"
 #include "platform/win_messages.h"
 #include "platform/win_styles.h"
+#include "platform/window_functions.h"
 #include "render/scene_renderer.h"
+#include "res/resource.h"
+#include "scene/aim_file.h"
+#include "scene/scene_model_load.h"
 
 namespace {
 
@@ -62,6 +68,8 @@ void CPreviewView::UseReferenceScene() {
     update();
 }
 
+std::optional<CVector3> CPreviewView::SceneCenter() const { return m_renderer->SceneCenter(); }
+
 void CPreviewView::initializeGL() {}
 
 void CPreviewView::paintGL() {
@@ -90,6 +98,15 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     m_reference = new QPushButton(QStringLiteral("&Reference Scene"), this);
     m_reference->setToolTip(QStringLiteral("Show the ground grid, the axes and the target and up markers"));
     m_sceneName = new QLabel(QStringLiteral("Reference scene"), this);
+    m_viewpoints = new QComboBox(this);
+    m_viewpoints->setObjectName(QStringLiteral("viewpoints"));
+    m_viewpoints->setToolTip(QStringLiteral("The scene's Viewpoints: choosing one fills Position, Target and Up"));
+    m_viewpoints->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_viewpoints->setMinimumContentsLength(12);
+    m_write = new QPushButton(QStringLiteral("&Write to Scene…"), this);
+    m_write->setObjectName(QStringLiteral("writeToScene"));
+    m_write->setToolTip(QStringLiteral("Aim the chosen Viewpoint in the file at Position, Target and Up"));
+    ListViewpoints({});
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setWordWrap(false);
@@ -100,12 +117,16 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     buttons->addWidget(m_open);
     buttons->addWidget(m_reference);
     buttons->addWidget(m_sceneName, 1);
+    auto* sceneRow = new QHBoxLayout;
+    sceneRow->addWidget(m_viewpoints, 1);
+    sceneRow->addWidget(m_write);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_message, 1);
     // A corner to resize by, also where the window has no frame of the compositor's.
     bottom->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
     auto* content = new QVBoxLayout;
     content->addLayout(buttons);
+    content->addLayout(sceneRow);
     content->addWidget(m_view, 1);
     content->addLayout(bottom);
     auto* layout = new QVBoxLayout(this);
@@ -128,7 +149,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     // Nested layouts take their spacing from the outer one, which has none.
     const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
     const int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
-    for (QBoxLayout* inner : {static_cast<QBoxLayout*>(buttons), static_cast<QBoxLayout*>(bottom), static_cast<QBoxLayout*>(content)}) {
+    for (QBoxLayout* inner : {static_cast<QBoxLayout*>(buttons), static_cast<QBoxLayout*>(sceneRow), static_cast<QBoxLayout*>(bottom), static_cast<QBoxLayout*>(content)}) {
         inner->setSpacing(spacing >= 0 ? spacing : 6);
     }
     content->setContentsMargins(margin, margin, margin, margin / 2);
@@ -138,8 +159,14 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     connect(m_reference, &QPushButton::clicked, this, [this] {
         m_view->UseReferenceScene();
         m_sceneName->setText(QStringLiteral("Reference scene"));
+        ListViewpoints({});
         ShowMessage({});
     });
+    // Index 0 is the prompt; the rest are the listing's entries in order.
+    connect(m_viewpoints, &QComboBox::activated, this, [this](int index) {
+        if (index > 0) ChooseViewpoint(index);
+    });
+    connect(m_write, &QPushButton::clicked, this, &CPreviewWindow::WriteToScene);
     connect(m_view, &CPreviewView::Messages, this, [this](const QString& text) { ShowMessage(text); });
 
     QSettings settings(QStringLiteral("ovix"), QStringLiteral("ovix"));
@@ -169,6 +196,94 @@ void CPreviewWindow::OpenScene(const QString& path) {
     const bool loaded = m_view->LoadScene(path, message);
     m_sceneName->setText(loaded ? QFileInfo(path).fileName() : QStringLiteral("Reference scene"));
     ShowMessage(message);
+    ListViewpoints(loaded ? path : QString());
+}
+
+void CPreviewWindow::ListViewpoints(const QString& path) {
+    m_scenePath = path;
+    m_picks.clear();
+    m_chosen = 0;
+    m_viewpoints->clear();
+    if (!path.isEmpty()) {
+        CSceneModel model;
+        std::string error;
+        if (::LoadScene(path.toStdString(), model, &error) == 0) {
+            m_picks = ViewpointPicks(model);
+        } else {
+            ShowMessage(QFileInfo(path).fileName() + QString::fromStdString(error));
+        }
+    }
+    m_viewpoints->addItem(m_picks.empty() ? QStringLiteral("No Viewpoints") : QStringLiteral("Viewpoints…"));
+    for (const CViewpointPick& pick : m_picks) {
+        QString text = QString::number(pick.number);
+        if (!pick.def.empty()) text += QLatin1Char(' ') + QString::fromStdString(pick.def);
+        if (!pick.description.empty()) text += QStringLiteral(" \"%1\"").arg(QString::fromStdString(pick.description));
+        if (!pick.world) text += QStringLiteral(" (no world frame)");
+        m_viewpoints->addItem(text);
+    }
+    m_viewpoints->setEnabled(!m_picks.empty());
+    m_write->setEnabled(false);
+}
+
+void CPreviewWindow::ChooseViewpoint(int number) {
+    if (number < 1 || number > static_cast<int>(m_picks.size())) return;
+    m_viewpoints->setCurrentIndex(number);
+    const CViewpointPick& pick = m_picks[static_cast<std::size_t>(number - 1)];
+    if (!pick.world) {
+        m_chosen = 0;
+        m_write->setEnabled(false);
+        ShowMessage(QStringLiteral("Viewpoint %1 has no world frame: %2").arg(number).arg(QString::fromStdString(pick.why)));
+        return;
+    }
+    m_chosen = number;
+    m_write->setEnabled(true);
+    // Target along its direction, as far as the scene's centre is from it.
+    const CPickTexts texts = PickCameraTexts(pick, m_view->SceneCenter().value_or(pick.world->position));
+    const std::pair<int, const std::string*> boxes[] = {
+        {IDC_POSITION, &texts.position}, {IDC_TARGET, &texts.target}, {IDC_UP, &texts.up}};
+    for (const auto& [id, text] : boxes) {
+        if (auto* box = qobject_cast<QLineEdit*>(GetDlgItem(parentWidget(), id))) {
+            box->setText(QString::fromStdString(*text));
+        }
+    }
+    ShowMessage(QStringLiteral("Viewpoint %1 is in Position, Target and Up; Update shows it.").arg(number));
+}
+
+void CPreviewWindow::WriteToScene() {
+    if (m_scenePath.isEmpty() || m_chosen < 1) return;
+    const CViewpointPick& pick = m_picks[static_cast<std::size_t>(m_chosen - 1)];
+    QString texts[3];
+    const int ids[3] = {IDC_POSITION, IDC_TARGET, IDC_UP};
+    for (int i = 0; i < 3; ++i) {
+        if (auto* box = qobject_cast<QLineEdit*>(GetDlgItem(parentWidget(), ids[i]))) texts[i] = box->text();
+    }
+    const QString name = QFileInfo(m_scenePath).fileName();
+    const QString viewpoint = QStringLiteral("Viewpoint %1").arg(m_chosen) +
+                              (pick.def.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(pick.def)));
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Write to Scene"),
+        QStringLiteral("Aim %1 in %2 at Position %3, Target %4, Up %5?\n\nThe file is rewritten in place.")
+            .arg(viewpoint, m_scenePath, texts[0], texts[1], texts[2]),
+        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes) return;
+
+    const int chosen = m_chosen;
+    std::string error;
+    const int status = AimSceneFileInPlace(m_scenePath.toStdString(), std::to_string(chosen),
+                                           {texts[0].toStdString(), texts[1].toStdString(), texts[2].toStdString()},
+                                           CAimOptions{}, std::nullopt, &error);
+    if (status != 0) {
+        ShowMessage(name + QString::fromStdString(error));
+        return;
+    }
+    // The file as it now is: its picture and its list, the same Viewpoint still chosen.
+    OpenScene(m_scenePath);
+    ShowMessage(QStringLiteral("%1 in %2 now looks from %3.").arg(viewpoint, name, texts[0]));
+    if (chosen <= static_cast<int>(m_picks.size())) {
+        m_viewpoints->setCurrentIndex(chosen);
+        m_chosen = chosen;
+        m_write->setEnabled(m_picks[static_cast<std::size_t>(chosen - 1)].world.has_value());
+    }
 }
 
 void CPreviewWindow::ChooseScene() {

@@ -2,6 +2,7 @@
 // file opened with its button or dropped onto it. Remembers its size and place.
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QOpenGLWidget>
 #include <QPushButton>
@@ -9,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "render/render_camera.h"
+#include "scene/viewpoint_pick.h"
 
 class CSceneRenderer;
 
@@ -25,6 +28,7 @@ public:
     // False with a one-line message when the file cannot be shown (the reference scene is then).
     bool LoadScene(const QString& path, QString& message);
     void UseReferenceScene();
+    std::optional<CVector3> SceneCenter() const;
     int Frames() const { return m_frames; }
 
 signals:
@@ -54,6 +58,11 @@ public:
 public slots:
     // A slot, so that the tests reach it by name in the module they did not link.
     void OpenScene(const QString& path);
+    // The listing's Viewpoint number (from 1) fills the calculator's Position, Target and Up.
+    void ChooseViewpoint(int number);
+    // Aims the chosen Viewpoint in the file at the calculator's Position, Target and Up, once
+    // confirmed.
+    void WriteToScene();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -65,6 +74,13 @@ private:
     void ChooseScene();
     void SaveGeometry();
     void ShowMessage(const QString& text);
+    void ListViewpoints(const QString& path);
+
+    QComboBox* m_viewpoints = nullptr;
+    QPushButton* m_write = nullptr;
+    QString m_scenePath;  // the file shown, empty for the reference scene
+    std::vector<CViewpointPick> m_picks;
+    int m_chosen = 0;     // the listing number chosen, 0 for none
 
     QPushButton* m_open = nullptr;
     QPushButton* m_reference = nullptr;

@@ -11,11 +11,14 @@
 #include "render/egl_offscreen.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
+#include "scene/scene_model_load.h"
+#include "scene/viewpoint_pick.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n";
+    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
+    "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n";
 
 struct CRenderOptions {
     std::string out;
@@ -23,6 +26,8 @@ struct CRenderOptions {
     int height = 480;
     double fieldOfView = std::numbers::pi / 4;
     std::string scene;
+    std::string viewpoint;  // the camera is then this Viewpoint of the scene
+    bool fovGiven = false;
     std::vector<std::string> inputs;
 };
 
@@ -82,11 +87,19 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
                        std::string(value) + "'";
             }
             options.fieldOfView = angle;
+            options.fovGiven = true;
         } else if (name == "--scene") {
             options.scene = value;
         } else {
-            return "--viewpoint needs the scene listing, which this build does not have yet";
+            if (value.empty()) return "--viewpoint needs a number or a DEF name";
+            options.viewpoint = value;
         }
+    }
+    if (!options.viewpoint.empty()) {
+        if (options.scene.empty()) return "--viewpoint needs --scene FILE";
+        if (options.fovGiven) return "--fov does not go with --viewpoint: the Viewpoint has its own";
+        if (!options.inputs.empty()) return "--viewpoint takes no POSITION, TARGET or UP";
+        return {};
     }
     if (options.inputs.size() != 3) {
         return "--render expects POSITION, TARGET and UP, got " + std::to_string(options.inputs.size()) +
@@ -104,16 +117,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovix-cli: %s\n%s", problem.c_str(), kUsage);
         return 2;
     }
-    CVector3 points[3];
-    const char* names[3] = {"position", "target", "up"};
-    int status = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (!points[i].Parse(options.inputs[i])) {
-            std::fprintf(stderr, "ovix-cli: %s: expected three numbers\n", names[i]);
-            status = 1;
+    CRenderCamera camera;
+    if (!options.viewpoint.empty()) {
+        // The Viewpoint's own world frame, read before any GL is made.
+        CSceneModel model;
+        CViewpointPick pick;
+        std::string error;
+        if (LoadScene(options.scene, model, &error) != 0) {
+            std::fprintf(stderr, "ovix-cli: %s%s\n", options.scene.c_str(), error.c_str());
+            return 1;
         }
+        if (FindViewpointPick(model, options.viewpoint, &pick, &error) != 0) {
+            std::fprintf(stderr, "ovix-cli: %s: %s\n", options.scene.c_str(), error.c_str());
+            return 1;
+        }
+        const CWorldCamera& world = *pick.world;
+        camera = MakeRenderCamera(world.position, world.position.Add(world.direction), world.up, pick.fieldOfView);
+    } else {
+        CVector3 points[3];
+        const char* names[3] = {"position", "target", "up"};
+        int status = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (!points[i].Parse(options.inputs[i])) {
+                std::fprintf(stderr, "ovix-cli: %s: expected three numbers\n", names[i]);
+                status = 1;
+            }
+        }
+        if (status != 0) return status;
+        camera = MakeRenderCamera(points[0], points[1], points[2], options.fieldOfView);
     }
-    if (status != 0) return status;
 
     CEglOffscreen gl;
     std::string error;
@@ -127,8 +159,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
         return 1;
     }
-    renderer.Draw(MakeRenderCamera(points[0], points[1], points[2], options.fieldOfView), options.width,
-                  options.height);
+    renderer.Draw(camera, options.width, options.height);
     for (const std::string& message : renderer.TakeMessages()) {
         std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
     }

@@ -254,6 +254,12 @@ void CSceneRenderer::UseReferenceScene() {
 
 bool CSceneRenderer::HasScene() const { return m_state->fileScene != nullptr; }
 
+std::optional<CVector3> CSceneRenderer::SceneCenter() const {
+    if (m_state->fileScene == nullptr || m_state->fileBox.isEmpty()) return std::nullopt;
+    const SbVec3f c = m_state->fileBox.getCenter();
+    return CVector3(c[0], c[1], c[2]);
+}
+
 bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     CState& s = *m_state;
     UseReferenceScene();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     // and a cyan one along up from it.
     void UseReferenceScene();
     bool HasScene() const;
+    // The centre of the loaded file's bounding box (SoGetBoundingBoxAction); nothing without a
+    // file or when the box is empty.
+    std::optional<CVector3> SceneCenter() const;
 
     // Draws into the bound framebuffer of the current GL context, width x height pixels. The
     // first call fixes the GL context: one renderer draws into one context only.

@@ -193,6 +193,66 @@ def test_messages(work):
         check(os.path.exists(out) == picture, f"{name}: picture written: {os.path.exists(out)}")
 
 
+# A Viewpoint tilted down, under a Transform that turns it a quarter about y and moves it: it
+# looks along (-cos 0.4, -sin 0.4, 0) from (15, 2, 0). A yellow ball stands 6 along that line, a
+# cyan one 1 above it along the Viewpoint's world up; nothing else is in front of it.
+VIEWPOINT_SCENE = """#VRML V2.0 utf8
+NavigationInfo { headlight FALSE }
+PROTO Hidden [] { Viewpoint { description "in a proto" } }
+Transform { translation 10 0 0 rotation 0 1 0 1.5707963267948966
+  children DEF Turned Viewpoint { position 0 2 5 orientation 1 0 0 -0.4 fieldOfView 0.5 description "turned" } }
+Billboard { children DEF OnBoard Viewpoint { } }
+Transform { translation %s children Shape { appearance Appearance { material Material { emissiveColor 1 1 0 } }
+  geometry Sphere { radius 0.2 } } }
+Transform { translation %s children Shape { appearance Appearance { material Material { emissiveColor 0 1 1 } }
+  geometry Sphere { radius 0.2 } } }
+"""
+
+
+def test_viewpoint(work):
+    position = (15, 2, 0)
+    direction = (-math.cos(0.4), -math.sin(0.4), 0)
+    up = (-math.sin(0.4), math.cos(0.4), 0)
+    marker = tuple(p + 6 * d for p, d in zip(position, direction))
+    above = tuple(m + u for m, u in zip(marker, up))
+    scene = os.path.join(work, "viewpoint.wrl")
+    with open(scene, "w") as file:
+        file.write(VIEWPOINT_SCENE % (triple(marker), triple(above)))
+    # Listed first is the PROTO's, then Turned (2), then OnBoard (3).
+    for selector in ("2", "Turned"):
+        out = os.path.join(work, f"viewpoint-{selector}.png")
+        result = subprocess.run([CLI, "--scene", scene, "--viewpoint", selector, "--render", out, "--size", "320x240"],
+                                capture_output=True, text=True, env=no_display_env(work), timeout=120)
+        if not check(result.returncode == 0 and result.stderr == "",
+                     f"--viewpoint {selector}: status {result.returncode}, {result.stderr!r}"):
+            continue
+        rows = read_png(out)
+        target, top = centroid(rows, is_yellow), centroid(rows, is_cyan)
+        if not check(target and top, f"--viewpoint {selector}: markers {target}, {top}"):
+            continue
+        print(f"--viewpoint {selector}: marker at {target[0]:.2f},{target[1]:.2f}; above it {top[0]:.2f},{top[1]:.2f}")
+        check(abs(target[0] - 159.5) <= 1 and abs(target[1] - 119.5) <= 1,
+              f"--viewpoint {selector}: marker at {target[:2]}, not within 1 px of the centre")
+        # fieldOfView 0.5 across 240 pixels: 1 unit at distance 6 is this many pixels.
+        expected = 120 / (6 * math.tan(0.25))
+        check(abs(top[0] - target[0]) <= 1 and abs((target[1] - top[1]) - expected) <= 2,
+              f"--viewpoint {selector}: upper marker at {top[:2]}, not {expected:.1f} px straight above")
+    cases = [
+        ("1", "inside a PROTO body"),
+        ("3", "Billboard"),
+        ("4", "there is no Viewpoint 4"),
+        ("Nowhere", "no Viewpoint is named Nowhere"),
+    ]
+    for selector, message in cases:
+        out = os.path.join(work, f"viewpoint-bad-{selector}.png")
+        result = subprocess.run([CLI, "--scene", scene, "--viewpoint", selector, "--render", out],
+                                capture_output=True, text=True, env=no_display_env(work), timeout=120)
+        lines = result.stderr.splitlines()
+        print(f"--viewpoint {selector}: status {result.returncode}, {lines}")
+        check(result.returncode == 1 and len(lines) == 1 and message in lines[0] and not os.path.exists(out),
+              f"--viewpoint {selector}: status {result.returncode}, {lines}, picture {os.path.exists(out)}")
+
+
 def test_command_line(work):
     out = os.path.join(work, "usage.png")
     camera = ["0 0 10", "0 0 0", "0 1 0"]
@@ -220,6 +280,7 @@ def main():
         test_box_pixels(work)
         test_against_browser(work)
         test_messages(work)
+        test_viewpoint(work)
         test_command_line(work)
     finally:
         if not failures:

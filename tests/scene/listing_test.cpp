@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scene/listing.h"
+#include "scene/viewpoint_pick.h"
 #include "tests/scene/scene_test_support.h"
 
 namespace {
@@ -106,3 +107,27 @@ TEST(Listing, DescriptionsAreDecodedAndMadeSafe) {
 }
 
 }  // namespace
+
+// The Preview's texts for a Viewpoint: Target along the view at the distance to the scene's
+// centre, 10 when the centre is where it stands; the fieldOfView it was written with.
+TEST(Listing, PickTextsPutTheTargetAtTheCentresDistanceOrTen) {
+    const CSceneModel model = LoadText(
+        "#VRML V2.0 utf8\n"
+        "Transform { translation 1 2 3 rotation 0 0 1 3.141592653589793\n"
+        "  children DEF Down Viewpoint { position 0 0 4 orientation 1 0 0 -1.5707963267948966 fieldOfView 0.3 } }\n");
+    const std::vector<CViewpointPick> picks = ViewpointPicks(model);
+    ASSERT_EQ(picks.size(), 1u);
+    ASSERT_TRUE(picks[0].world);
+    EXPECT_DOUBLE_EQ(picks[0].fieldOfView, 0.3);
+    // It stands at (1, 2, 7) looking down -y of its own, +y of the world after the half turn.
+    const struct {
+        CVector3 center;
+        const char* target;
+    } cases[] = {{{1, 2, 7}, "1 12 7"}, {{4, 6, 7}, "1 7 7"}, {{1, -3, 7}, "1 7 7"}};
+    for (const auto& c : cases) {
+        const CPickTexts texts = PickCameraTexts(picks[0], c.center);
+        EXPECT_EQ(texts.position, "1 2 7");
+        EXPECT_EQ(texts.target, c.target) << c.center.Format();
+        EXPECT_EQ(texts.up, "0 0 -1");
+    }
+}

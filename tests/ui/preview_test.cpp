@@ -7,15 +7,23 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QOpenGLWidget>
 #include <QSettings>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "render/scene_renderer.h"
 #include "res/resource.h"
+#include "scene/scene_model_load.h"
+#include "scene/viewpoint_pick.h"
 #include "tests/ui/modal_run.h"
 #include "tests/ui/weston_server.h"
 #include "tests/ui/xvfb_server.h"
@@ -172,6 +180,125 @@ void RunPreviewScript(const std::string& work) {
         preview->close();
         QTest::keyClick(window, Qt::Key_Escape);
     });
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+QString BoxText(QWidget* window, int id) {
+    auto* box = qobject_cast<QLineEdit*>(GetDlgItem(window, id));
+    return box ? box->text() : QStringLiteral("(no box)");
+}
+
+// Clicks Write to Scene and answers its question with button; returns the question's text.
+QString WriteToScene(QWidget* preview, QMessageBox::StandardButton button) {
+    auto* write = preview->findChild<QPushButton*>(QStringLiteral("writeToScene"));
+    if (write == nullptr || !write->isEnabled()) return QStringLiteral("(no enabled Write to Scene button)");
+    QString question;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            question = box->text();
+            box->button(button)->click();
+        }
+    });
+    poll.start(50);
+    write->click();  // returns once the question is answered
+    return question;
+}
+
+// Side stands under a Transform that turns it a quarter about y and moves it: it looks along -x
+// from (15, 0, 0). The box's centre is (3, 4, 0), sqrt(160) away, so Target comes out at
+// 15 - sqrt(160) along x.
+const char kViewpointScene[] = R"(#VRML V2.0 utf8
+DEF Front Viewpoint { position 0 0 10 }
+Transform { translation 10 0 0 rotation 0 1 0 1.5707963267948966
+  children DEF Side Viewpoint { position 0 0 5 description "side" } }
+Transform { translation 3 4 0 children Shape { geometry Box { } } }
+)";
+
+void RunViewpointScript(const std::string& work) {
+    int argc = 1;
+    char name[] = "ui_preview_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const std::string scene = work + "/viewpoints.wrl";
+    std::ofstream(scene) << kViewpointScene;
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        auto* write = preview->findChild<QPushButton*>(QStringLiteral("writeToScene"));
+        auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
+        ASSERT_TRUE(write && list);
+        EXPECT_FALSE(write->isEnabled()) << "Write to Scene without a scene";
+        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(scene))));
+        ASSERT_EQ(list->count(), 3);  // the prompt, then the listing
+        EXPECT_EQ(list->itemText(1).toStdString(), "1 Front");
+        EXPECT_EQ(list->itemText(2).toStdString(), "2 Side \"side\"");
+        EXPECT_FALSE(write->isEnabled()) << "Write to Scene before a Viewpoint is chosen";
+
+        list->setCurrentIndex(2);
+        emit list->activated(2);
+        EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "15 0 0");
+        EXPECT_EQ(BoxText(window, IDC_TARGET).toStdString(), "2.350889 0 0");
+        EXPECT_EQ(BoxText(window, IDC_UP).toStdString(), "0 1 0");
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+        // The calculator keeps the sign bit of its zero, as it always has.
+        EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 15 0 0 orientation 0 1 -0 1.57 }");
+
+        // Cancelled, the file is as it was; confirmed, it lists the new position.
+        TypeInto(window, IDC_POSITION, "15 2 0");
+        const std::string before = ReadAll(scene);
+        const QString question = WriteToScene(preview, QMessageBox::Cancel);
+        EXPECT_TRUE(question.contains(QString::fromStdString(scene)) && question.contains(QStringLiteral("Viewpoint 2 (Side)")))
+            << question.toStdString();
+        EXPECT_EQ(ReadAll(scene), before);
+        WriteToScene(preview, QMessageBox::Yes);
+        CSceneModel model;
+        std::string error;
+        ASSERT_EQ(LoadScene(scene, model, &error), 0) << error;
+        const std::vector<CViewpointPick> picks = ViewpointPicks(model);
+        ASSERT_EQ(picks.size(), 2u);
+        ASSERT_TRUE(picks[1].world);
+        EXPECT_NEAR(picks[1].world->position.x, 15, 0.01);
+        EXPECT_NEAR(picks[1].world->position.y, 2, 0.01);
+        EXPECT_NEAR(picks[1].world->position.z, 0, 0.01);
+        EXPECT_EQ(list->currentIndex(), 2) << "the Viewpoint is no longer chosen";
+
+        // The file changed under the Preview: Side is gone, so the write fails with one line
+        // and leaves the file.
+        std::ofstream(scene) << "#VRML V2.0 utf8\nDEF Front Viewpoint { position 0 0 10 }\n";
+        const std::string shrunk = ReadAll(scene);
+        WriteToScene(preview, QMessageBox::Yes);
+        auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->text().contains(QStringLiteral("there is no Viewpoint 2"))) << message->text().toStdString();
+        EXPECT_FALSE(message->text().contains(QLatin1Char('\n')));
+        EXPECT_EQ(ReadAll(scene), shrunk);
+
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
+TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) {
+    TempDir work;
+    setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
+    XvfbServer xvfb;
+    std::string error;
+    ASSERT_TRUE(xvfb.Start(kStepTimeoutMs, &error)) << error;
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    RunViewpointScript(work.path);
 }
 
 TEST(PreviewWindow, OnX11ShowsTheTypedCameraAndSurvivesABrokenScene) {

@@ -1,0 +1,17 @@
+// Aiming a Viewpoint of a scene file, or adding one, in the file itself: planned, written beside
+// it, read back and renamed over it (scene/replace_file.h), so the file is never damaged.
+// ovix-cli --in-place and the Preview's "Write to Scene" both go through here.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "scene/aim.h"
+
+// selector names the Viewpoint to aim (a listing number or DEF name); nothing adds a new one.
+// watchedDef, when given, is the DEF name the scan looks out for (--def). Returns 0; else 1 or
+// 2 (as RewriteFileInPlace) with *error set to one line that follows the file's name: ": reason",
+// or ":41:7: expected ..." for a syntax error. On any failure the file is as it was.
+int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
+                        const CCameraTexts& camera, const CAimOptions& options,
+                        const std::optional<std::string>& watchedDef, std::string* error);

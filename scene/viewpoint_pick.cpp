@@ -1,0 +1,107 @@
+#include "scene/viewpoint_pick.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/format_number.h"
+#include "scene/listing.h"
+
+namespace {
+
+std::string FieldOrDefault(const CWrittenField& field, const CViewpointNode& node, std::string_view name) {
+    if (field.present && field.held) return field.value;
+    return std::string(DefaultFieldText(node.type, name));
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Six decimals, trailing zeros dropped, no "-0": the texts a person would type.
+std::string ShortTriple(const CVector3& v) {
+    std::string out;
+    for (const double value : {v.x, v.y, v.z}) {
+        std::string number = FormatNumber(value, 6);
+        if (number.find('.') != std::string::npos) {
+            number.erase(number.find_last_not_of('0') + 1);
+            if (number.back() == '.') number.pop_back();
+        }
+        if (number == "-0") number = "0";
+        if (!out.empty()) out += ' ';
+        out += number;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model) {
+    std::vector<CViewpointPick> picks;
+    int number = 0;
+    for (const CViewpointPlace& place : model.places) {
+        const CViewpointNode& node = model.nodes[static_cast<std::size_t>(place.node)];
+        CViewpointPick pick;
+        pick.number = ++number;
+        pick.def = node.def;
+        if (node.description.present) pick.description = DescriptionText(node.description, model.encoding);
+        double fov = 0;
+        if (node.type != "OrthoViewpoint" &&
+            ReadSceneNumbers(FieldOrDefault(node.fieldOfView, node, "fieldOfView"), &fov, 1) && fov > 0 &&
+            fov < 3.14159) {
+            pick.fieldOfView = fov;
+        }
+        if (place.inProto) {
+            pick.why = "it is inside a PROTO body: it has no place in the world of its own";
+        } else if (const auto map = PlaceMap(model, place, &pick.why)) {
+            double p[3], o[4];
+            if (!ReadSceneNumbers(FieldOrDefault(node.position, node, "position"), p, 3) ||
+                !ReadSceneNumbers(FieldOrDefault(node.orientation, node, "orientation"), o, 4)) {
+                pick.why = "its position or orientation does not hold numbers";
+            } else {
+                pick.world = WorldCamera(*map, {p[0], p[1], p[2]}, {o[0], o[1], o[2], o[3]});
+            }
+        }
+        picks.push_back(std::move(pick));
+    }
+    return picks;
+}
+
+int FindViewpointPick(const CSceneModel& model, std::string_view selector, CViewpointPick* pick,
+                      std::string* error) {
+    const std::vector<CViewpointPick> picks = ViewpointPicks(model);
+    const CViewpointPick* found = nullptr;
+    if (AllDigits(selector)) {
+        const std::size_t number = selector.size() > 9 ? 0 : std::stoul(std::string(selector));
+        if (number < 1 || number > picks.size()) {
+            *error = "there is no Viewpoint " + std::string(selector) + " (the scene lists " +
+                     std::to_string(picks.size()) + ")";
+            return 1;
+        }
+        found = &picks[number - 1];
+    } else {
+        for (const CViewpointPick& candidate : picks) {
+            if (candidate.def == selector) {
+                found = &candidate;
+                break;
+            }
+        }
+        if (!found) {
+            *error = "no Viewpoint is named " + std::string(selector);
+            return 1;
+        }
+    }
+    if (!found->world) {
+        *error = "Viewpoint " + std::string(selector) + " has no world frame: " + found->why;
+        return 1;
+    }
+    *pick = *found;
+    return 0;
+}
+
+CPickTexts PickCameraTexts(const CViewpointPick& pick, const CVector3& center) {
+    const CWorldCamera& world = *pick.world;
+    double distance = center.Subtract(world.position).Length();
+    if (!(distance > 0) || !std::isfinite(distance)) distance = 10;
+    return {ShortTriple(world.position), ShortTriple(world.position.Add(world.direction.Scale(distance))),
+            ShortTriple(world.up)};
+}
