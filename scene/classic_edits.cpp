@@ -6,14 +6,6 @@
 
 namespace {
 
-const CWrittenField& Written(const CViewpointNode& node, std::string_view name) {
-    if (name == "position") return node.position;
-    if (name == "orientation") return node.orientation;
-    if (name == "fieldOfView") return node.fieldOfView;
-    if (name == "description") return node.description;
-    return node.centerOfRotation;
-}
-
 std::string ValueText(const CFieldChange& field) {
     return field.isString ? ClassicString(field.text) : field.text;
 }
@@ -52,7 +44,7 @@ CSceneEdits ClassicEdits(const CSceneModel& model, const CViewpointChange& chang
     const CViewpointNode& node = model.nodes[static_cast<std::size_t>(change.node)];
     std::string inserted;
     for (const CFieldChange& field : change.fields) {
-        const CWrittenField& written = Written(node, field.name);
+        const CWrittenField& written = node.Field(field.name);
         if (written.present) {
             edits.push_back({written.valueOffset, written.value.size(), ValueText(field)});
         } else {

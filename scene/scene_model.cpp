@@ -30,6 +30,14 @@ bool ReadSceneNumbers(std::string_view text, double* values, int count) {
     return got == count;
 }
 
+const CWrittenField& CViewpointNode::Field(std::string_view name) const {
+    if (name == "position") return position;
+    if (name == "orientation") return orientation;
+    if (name == "fieldOfView") return fieldOfView;
+    if (name == "description") return description;
+    return centerOfRotation;
+}
+
 std::vector<const CSceneFrame*> CSceneModel::Chain(const CViewpointPlace& place) const {
     std::vector<const CSceneFrame*> chain;
     for (int id = place.frame; id >= 0; id = frames[static_cast<std::size_t>(id)].parent) {

@@ -53,6 +53,9 @@ struct CViewpointNode {
     bool inProto = false;
     bool topLevel = false;           // not inside any node nor PROTO
     CWrittenField position, orientation, fieldOfView, description, centerOfRotation;
+
+    // The field of that name; centerOfRotation for any name but the other four.
+    const CWrittenField& Field(std::string_view name) const;
 };
 
 // One place a Viewpoint is seen from: one listing entry.

@@ -8,14 +8,6 @@
 
 namespace {
 
-const CWrittenField& Written(const CViewpointNode& node, std::string_view name) {
-    if (name == "position") return node.position;
-    if (name == "orientation") return node.orientation;
-    if (name == "fieldOfView") return node.fieldOfView;
-    if (name == "description") return node.description;
-    return node.centerOfRotation;
-}
-
 CSceneEdits XmlEdits(const CSceneModel& model, const CViewpointChange& change) {
     CSceneEdits edits;
     if (change.node < 0) {
@@ -35,7 +27,7 @@ CSceneEdits XmlEdits(const CSceneModel& model, const CViewpointChange& change) {
     }
     const CViewpointNode& node = model.nodes[static_cast<std::size_t>(change.node)];
     for (const CFieldChange& field : change.fields) {
-        const CWrittenField& written = Written(node, field.name);
+        const CWrittenField& written = node.Field(field.name);
         if (written.present) {
             edits.push_back(XmlReplaceAttributeEdit(written.valueOffset, written.value.size(), field.text,
                                                     written.quote ? written.quote : '\''));

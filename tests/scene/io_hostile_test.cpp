@@ -122,8 +122,9 @@ TEST(SceneHostileInput, NulBytesAndInvalidUtf8HaveAPlace)
     for (const Case& c : cases) {
         const std::string answer = ScanAll(MakeMemoryByteSource(c.text));
         // Whatever the scanner makes of it, a failure names the line and column.
-        if (answer.rfind("ok", 0) != 0)
+        if (answer.rfind("ok", 0) != 0) {
             EXPECT_TRUE(answer.rfind("1:", 0) == 0 || answer.rfind("2:", 0) == 0) << c.label << ": " << answer;
+        }
         EXPECT_NE(answer.find(':'), std::string::npos) << c.label << ": " << answer;
     }
 }
