@@ -257,15 +257,15 @@ public:
     std::string Scene(const CNode& root) {
         std::string out = "#VRML V2.0 utf8\n";
         for (const auto& child : root.children) {
-            std::string text;
-            if (Node(*child, 0, text)) out += text + "\n";
+            if (Node(*child, 0, out)) out += '\n';
         }
         return out;
     }
     std::vector<std::string> LeftOut() const { return {leftOut_.begin(), leftOut_.end()}; }
 
 private:
-    // The node's text from its first character to its closing brace; false when it is left out.
+    // Appends the node's text from its first character to its closing brace; false, with
+    // nothing appended, when it is left out. Written in place: deep scenes are not copied up.
     bool Node(const CNode& node, int depth, std::string& out) {
         if (!node.use.empty()) {
             const std::string name = Vrml97Name(node.use);
@@ -329,22 +329,35 @@ private:
                 }
                 continue;
             }
+            const std::size_t mark = out.size();
             if (field->kind == CVrml97Kind::kNode) {
                 for (const CNode* child : children) {  // the first that is kept; VRML97 holds one
-                    std::string text;
-                    if (Node(*child, depth + 1, text)) {
-                        out += pad + std::string(name) + " " + text + "\n";
+                    out += pad + std::string(name) + " ";
+                    if (Node(*child, depth + 1, out)) {
+                        out += '\n';
                         break;
                     }
+                    out.resize(mark);
                 }
                 continue;
             }
-            std::string list;
+            out += pad + std::string(name) + " [\n";
+            bool any = false;
             for (const CNode* child : children) {
-                std::string text;
-                if (Node(*child, depth + 2, text)) list += pad + "  " + text + "\n";
+                const std::size_t before = out.size();
+                out += pad + "  ";
+                if (Node(*child, depth + 2, out)) {
+                    out += '\n';
+                    any = true;
+                } else {
+                    out.resize(before);
+                }
             }
-            if (!list.empty()) out += pad + std::string(name) + " [\n" + list + pad + "]\n";
+            if (any) {
+                out += pad + "]\n";
+            } else {
+                out.resize(mark);
+            }
         }
         out += std::string(2 * depth, ' ') + "}";
         return true;
