@@ -94,7 +94,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     setAcceptDrops(true);
 
     m_open = new QPushButton(QStringLiteral("&Open Scene…"), this);
-    m_open->setToolTip(QStringLiteral("Open a VRML97 scene (.wrl, .wrl.gz); you can also drop one here"));
+    m_open->setToolTip(QStringLiteral("Open a VRML97 or X3D scene (.wrl, .x3d, .x3dv, gzipped too); you can also drop one here"));
     m_reference = new QPushButton(QStringLiteral("&Reference Scene"), this);
     m_reference->setToolTip(QStringLiteral("Show the ground grid, the axes and the target and up markers"));
     m_sceneName = new QLabel(QStringLiteral("Reference scene"), this);
@@ -289,7 +289,9 @@ void CPreviewWindow::WriteToScene() {
 void CPreviewWindow::ChooseScene() {
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open Scene"), {},
-        QStringLiteral("VRML97 scenes (*.wrl *.wrl.gz *.wrz);;All files (*)"));
+        QStringLiteral("Scenes (*.wrl *.wrl.gz *.wrz *.x3d *.x3d.gz *.x3dz *.x3dv *.x3dv.gz *.x3dvz);;"
+                       "VRML97 scenes (*.wrl *.wrl.gz *.wrz);;"
+                       "X3D scenes (*.x3d *.x3d.gz *.x3dz *.x3dv *.x3dv.gz *.x3dvz);;All files (*)"));
     if (!path.isEmpty()) OpenScene(path);
 }
 

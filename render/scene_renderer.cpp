@@ -25,9 +25,13 @@
 
 #include <GL/gl.h>
 
+#include "scene/format.h"
+#include "scene/vrml97_from_x3d.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -82,27 +86,6 @@ void InitCoinOnce() {
     SoVRMLImageTexture::setDelayFetchURL(FALSE);
     SoReadError::setHandlerCallback(CollectError, nullptr);
     SoDebugError::setHandlerCallback(CollectError, nullptr);
-}
-
-bool EndsWith(const std::string& text, const char* tail) {
-    const std::size_t n = std::strlen(tail);
-    if (text.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != tail[i]) return false;
-    }
-    return true;
-}
-
-bool LooksLikeX3d(const std::string& path) {
-    if (EndsWith(path, ".x3d") || EndsWith(path, ".x3dv") || EndsWith(path, ".x3dz") ||
-        EndsWith(path, ".x3dvz") || EndsWith(path, ".x3d.gz") || EndsWith(path, ".x3dv.gz")) {
-        return true;
-    }
-    std::ifstream file(path, std::ios::binary);
-    char head[5] = {};
-    file.read(head, 5);
-    return std::string_view(head, 4) == "#X3D" || std::string_view(head, 5) == "<?xml" ||
-           std::string_view(head, 4) == "<X3D";
 }
 
 SbVec3f Vec(const CVector3& v) {
@@ -263,15 +246,27 @@ std::optional<CVector3> CSceneRenderer::SceneCenter() const {
 bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     CState& s = *m_state;
     UseReferenceScene();
-    if (LooksLikeX3d(path)) {
-        error = path + ": X3D is not read yet; give a VRML97 (.wrl) file";
+    // Coin reads VRML97 only: X3D comes to it as VRML97 text, less what that has no form for.
+    CVrml97Text converted;
+    std::string why;
+    const CX3dRead x3d = Vrml97FromX3d(path, &converted, &why);
+    if (x3d == CX3dRead::kFailed && why != std::string(": ") + kNotASceneMessage) {
+        error = path + why;
         return false;
     }
     std::vector<std::string> messages;
     g_messages = &messages;
     SoInput input;
     SoSeparator* scene = nullptr;
-    if (input.openFile(path.c_str(), TRUE)) scene = SoDB::readAll(&input);
+    if (x3d == CX3dRead::kConverted) {
+        // Textures and Inlines are named relative to the file.
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        input.addDirectoryFirst(folder.empty() ? "." : folder.c_str());
+        input.setBuffer(converted.text.data(), converted.text.size());
+        scene = SoDB::readAll(&input);
+    } else if (input.openFile(path.c_str(), TRUE)) {
+        scene = SoDB::readAll(&input);
+    }
     g_messages = nullptr;
     if (scene == nullptr) {
         // The first message is the cause; Coin's later ones follow from it.
@@ -281,6 +276,9 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
             if (!probe) error = path + ": cannot be opened";
         }
         return false;
+    }
+    if (const std::string line = LeftOutLine(converted.leftOut); !line.empty()) {
+        s.messages.push_back(path + ": " + line);
     }
     for (auto& message : messages) s.messages.push_back(path + ": " + message);
     s.fileScene = scene;

@@ -16,7 +16,7 @@ public:
     CSceneRenderer& operator=(const CSceneRenderer&) = delete;
     ~CSceneRenderer();
 
-    // Reads a VRML97 file (gzip too). False with a one-line message in error when it cannot be
+    // Reads a VRML97 or X3D file (gzip too). False with a one-line message in error when it cannot be
     // shown; the reference scene is drawn then. What was read with a problem (a missing
     // texture) is reported by Messages().
     bool LoadFile(const std::string& path, std::string& error);

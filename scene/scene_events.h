@@ -52,6 +52,9 @@ public:
     virtual void EndNode(const CSourcePos& at, std::uint64_t endOffset) = 0;
     // "USE name" where a node could stand.
     virtual void UseNode(std::string_view name, const CSourcePos& at) = 0;
+    // X3D XML only: the containerField attribute of the node (after its fields) or USE just
+    // reported, which names the parent's field it goes into.
+    virtual void ContainerField(std::string_view /*field*/) {}
     // A PROTO body (classic PROTO ... { body }, XML ProtoBody) opens and closes. Nodes between
     // are not instances. EXTERNPROTO declarations have no body and are not reported.
     virtual void BeginProtoBody(std::string_view protoName, const CSourcePos& at) = 0;

@@ -300,6 +300,8 @@ private:
             if (const CAttr* use = Find(attrs, "USE")) {
                 open.kind = Kind::kUse;
                 m_events.UseNode(use->value, at);
+                if (const CAttr* container = Find(attrs, "containerField"))
+                    m_events.ContainerField(container->value);
             } else {
                 open.kind = Kind::kNode;
                 const CAttr* def = Find(attrs, "DEF");
@@ -307,6 +309,8 @@ private:
                 for (const CAttr& a : attrs)
                     if (a.name != "DEF" && a.name != "containerField" && !(name == "ProtoInstance" && a.name == "name"))
                         Report(a, a.name);
+                if (const CAttr* container = Find(attrs, "containerField"))
+                    m_events.ContainerField(container->value);
             }
         }
         m_open.push_back(std::move(open));

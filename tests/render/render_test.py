@@ -100,18 +100,31 @@ Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveC
         geometry Box { size 2 2 2 } }
 """
 
+# The same box in X3D XML, with what VRML97 lacks around it: it must draw the same.
+BOX_X3D = """<?xml version="1.0" encoding="UTF-8"?>
+<X3D profile='Interchange' version='3.3'><Scene>
+<NavigationInfo headlight='false'/>
+<Shape><Appearance><Material diffuseColor='0 0 0' emissiveColor='1 1 1'/></Appearance>
+  <Box size='2 2 2' solid='true'/></Shape>
+<Shape><IndexedTriangleSet index='0 1 2'><Coordinate point='-5 -5 5 5 -5 5 0 5 5'/></IndexedTriangleSet></Shape>
+</Scene></X3D>
+"""
+
 
 def test_box_pixels(work):
-    scene = os.path.join(work, "box.wrl")
-    with open(scene, "w") as file:
-        file.write(BOX_SCENE % "")
+    scenes = []
+    for name, text in (("box.wrl", BOX_SCENE % ""), ("box.x3d", BOX_X3D)):
+        scenes.append(os.path.join(work, name))
+        with open(scenes[-1], "w") as file:
+            file.write(text)
     # Looking straight down -z at the box's front face (z = 1) from 9 away, off its centre by
     # (1, 0.5): the face's edges fall where the perspective puts them. The field of view spans
     # the smaller side of the picture, as in VRML: both a wide and a tall picture.
-    for (width, height), fov in (((320, 240), math.pi / 4), ((200, 300), 0.6)):
-        out = os.path.join(work, f"box-{width}x{height}.png")
+    for scene, (width, height), fov in [(s, *view) for s in scenes
+                                        for view in (((320, 240), math.pi / 4), ((200, 300), 0.6))]:
+        out = os.path.join(work, f"{os.path.basename(scene)}-{width}x{height}.png")
         result = render(work, out, ((1, 0.5, 10), (1, 0.5, 0), (0, 1, 0)), (width, height), scene, fov)
-        what = f"box at {width}x{height}, fov {fov:.3f}"
+        what = f"{os.path.basename(scene)} at {width}x{height}, fov {fov:.3f}"
         if not check(result.returncode == 0, f"{what}: status {result.returncode}, {result.stderr!r}"):
             continue
         rows = read_png(out)
@@ -179,8 +192,12 @@ def test_messages(work):
         (write("externproto.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size ] "
                                   "\"missing_protos.wrl#Thing\"\nThing { size 2 }\n" + box), 1,
          "externproto.wrl: Could not find 'missing_protos.wrl'", False),
-        (os.path.join(work, "absent.wrl"), 1, "absent.wrl: cannot be opened", False),
-        (write("scene.x3dv", "#X3D V3.2 utf8\n" + box), 1, "scene.x3dv: X3D is not read yet", False),
+        (os.path.join(work, "absent.wrl"), 1, "absent.wrl: No such file or directory", False),
+        (write("scene.x3dv", "#X3D V3.2 utf8\nPROFILE Interchange\n" + box +
+                             "Shape { geometry TriangleSet { } }\n"), 0,
+         "scene.x3dv: left out what VRML97 has no form for: TriangleSet", True),
+        (write("broken.x3d", "<X3D><Scene>\n<Shape><Box></Shape>\n</Scene></X3D>\n"), 1,
+         "broken.x3d:2:", False),
     ]
     for path, status, message, picture in cases:
         out = path + ".png"

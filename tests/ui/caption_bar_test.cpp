@@ -54,7 +54,7 @@ TEST_P(CaptionBarTest, OffersOnlyTheBoxesTheStylesAllow) {
     QList<QToolButton*> shown = m_bar->findChildren<QToolButton*>();
     std::sort(shown.begin(), shown.end(), [](QToolButton* a, QToolButton* b) { return a->x() > b->x(); });
     ASSERT_EQ(static_cast<std::size_t>(shown.size()), GetParam().boxes.size());
-    for (std::size_t i = 0; i < shown.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(shown.size()); ++i) {
         const auto& [name, command] = GetParam().boxes[i];
         SCOPED_TRACE(name);
         EXPECT_EQ(shown[static_cast<qsizetype>(i)]->objectName(), name);

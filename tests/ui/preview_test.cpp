@@ -95,7 +95,7 @@ QWidget* PressF3(QWidget* window) {
     QWidget* preview = nullptr;
     for (int second = 0; second < kStepTimeoutMs / 1000 && preview == nullptr; ++second) {
         QTest::keyClick(window->focusWidget(), Qt::Key_F3);
-        QTest::qWaitFor([&] { return (preview = FindPreview()) != nullptr; }, 1000);
+        (void)QTest::qWaitFor([&] { return (preview = FindPreview()) != nullptr; }, 1000);
     }
     return preview;
 }
@@ -160,6 +160,19 @@ void RunPreviewScript(const std::string& work) {
         TypeInto(window, IDC_UP, "0 0 -1");
         QTest::keyClick(window->focusWidget(), Qt::Key_Return);
         EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }");
+
+        // An X3D scene is drawn, less what VRML97 lacks, which the message names; its
+        // Viewpoints are listed.
+        const std::string x3d = work + "/lacking.x3d";
+        std::ofstream(x3d) << "<X3D><Scene><Viewpoint description='Near' position='0 0 5'/>"
+                              "<Shape><Box/></Shape><Shape><TriangleSet/></Shape></Scene></X3D>\n";
+        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(x3d))));
+        const QString lacking = QStringLiteral("lacking.x3d: left out what VRML97 has no form for: TriangleSet");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return message->text().contains(lacking); }, 20000))
+            << message->text().toStdString();
+        auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(), 2);
 
         preview->resize(420, 330);
         QTest::qWait(0);

@@ -1,0 +1,29 @@
+// An X3D scene (XML or classic encoding, gzip too) written out as VRML97 classic text, for
+// whatever reads VRML97 only. Nodes and fields that VRML97 lacks are left out and named, as are
+// PROTO instances and Scripts; ROUTEs go: what is kept is what a still picture needs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/byte_source.h"
+
+struct CVrml97Text {
+    std::string text;  // from "#VRML V2.0 utf8" on
+    // What was left out, sorted, each once: node types ("IndexedTriangleSet"), fields
+    // ("Box.solid"), PROTO instances ("Lamp (PROTO)").
+    std::vector<std::string> leftOut;
+};
+
+enum class CX3dRead {
+    kConverted,
+    kVrml97,  // the file is VRML97 already: nothing converted, out untouched
+    kFailed,  // *error says why, as LoadScene spells it: ": why" or ":line:column: why"
+};
+
+CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error);
+CX3dRead Vrml97FromX3d(const std::string& path, CVrml97Text* out, std::string* error);
+
+// "left out what VRML97 has no form for: A, B.c", or empty when nothing was.
+std::string LeftOutLine(const std::vector<std::string>& leftOut);

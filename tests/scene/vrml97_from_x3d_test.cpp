@@ -1,0 +1,230 @@
+// X3D written out as VRML97 for the renderer: what is kept, what is left out and named, and that
+// the result is VRML97 that reads back, whatever the attributes hold.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scene/byte_source.h"
+#include "scene/classic_scanner.h"
+#include "scene/vrml97_from_x3d.h"
+
+namespace {
+
+CVrml97Text Converted(const std::string& text) {
+    CVrml97Text out;
+    std::string error;
+    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource(text, 5), &out, &error), CX3dRead::kConverted) << error;
+    return out;
+}
+
+// The node types of a VRML97 text in the order they open; the scan must succeed.
+class CTypes : public CSceneEvents {
+public:
+    std::vector<std::string> types;
+    void SceneStart(std::uint64_t, bool) override {}
+    void BeginNode(std::string_view type, std::string_view, const CSourcePos&, std::uint64_t) override {
+        types.emplace_back(type);
+    }
+    void Field(const CFieldText&) override {}
+    void EndNode(const CSourcePos&, std::uint64_t) override {}
+    void UseNode(std::string_view name, const CSourcePos&) override { types.push_back("USE " + std::string(name)); }
+    void BeginProtoBody(std::string_view, const CSourcePos&) override {}
+    void EndProtoBody(const CSourcePos&) override {}
+};
+
+std::vector<std::string> Vrml97Types(const std::string& text) {
+    auto source = MakeMemoryByteSource(text);
+    CTypes types;
+    CScanError error;
+    EXPECT_TRUE(ScanClassic(*source, CSceneEncoding::kVrml97, types, error))
+        << error.at.line << ":" << error.at.column << ": " << error.message << "\n" << text;
+    return types.types;
+}
+
+}  // namespace
+
+TEST(Vrml97FromX3d, XmlNodesGoIntoTheirFieldsAndWhatVrml97LacksIsNamed) {
+    const CVrml97Text out = Converted(R"(<?xml version="1.0" encoding="UTF-8"?>
+<X3D profile='Interchange' version='3.3'>
+<head><meta name='title' content='t'/></head>
+<Scene>
+<WorldInfo title='A "quoted" &amp; \ title' info='"one" "two \"2\""' class='x'/>
+<NavigationInfo headlight='false' type='"EXAMINE" "ANY"'/>
+<Viewpoint DEF='Front view' position='0 1 10' centerOfRotation='0 1 0' description='Front'/>
+<Transform DEF='T' translation='1 2 3'>
+  <Shape>
+    <Box size='2 2 2' solid='false'/>
+    <Appearance><Material DEF='M' diffuseColor='1 0 0'/></Appearance>
+  </Shape>
+  <Shape>
+    <IndexedTriangleSet DEF='Tri' index='0 1 2'><Coordinate point='0 0 0 1 0 0 0 1 0'/></IndexedTriangleSet>
+  </Shape>
+  <Shape>
+    <Appearance><Material USE='M'/></Appearance><Sphere radius='0.5'/>
+    <MetadataString containerField='metadata' value='"x"'/>
+  </Shape>
+  <Shape><IndexedTriangleSet USE='Tri'/></Shape>
+</Transform>
+<LOD range='10'><Group/><Transform USE='T'/></LOD>
+<ProtoDeclare name='Lamp'><ProtoBody><Group/></ProtoBody></ProtoDeclare>
+<ProtoInstance name='Lamp'/>
+<Script DEF='S'/>
+<ROUTE fromNode='T' fromField='translation' toNode='T' toField='translation'/>
+</Scene>
+</X3D>
+)");
+    EXPECT_EQ(out.text, R"(#VRML V2.0 utf8
+WorldInfo {
+  title "A \"quoted\" & \\ title"
+  info [ "one" "two \"2\"" ]
+}
+NavigationInfo {
+  headlight FALSE
+  type [ "EXAMINE" "ANY" ]
+}
+DEF Front_view Viewpoint {
+  position 0 1 10
+  description "Front"
+}
+DEF T Transform {
+  translation 1 2 3
+  children [
+    Shape {
+      geometry Box {
+        size 2 2 2
+      }
+      appearance Appearance {
+        material DEF M Material {
+          diffuseColor 1 0 0
+        }
+      }
+    }
+    Shape {
+    }
+    Shape {
+      appearance Appearance {
+        material USE M
+      }
+      geometry Sphere {
+        radius 0.5
+      }
+    }
+    Shape {
+    }
+  ]
+}
+LOD {
+  range [ 10 ]
+  level [
+    Group {
+    }
+    USE T
+  ]
+}
+)");
+    EXPECT_EQ(out.leftOut, (std::vector<std::string>{"Box.solid", "IndexedTriangleSet", "Lamp (PROTO)", "MetadataString",
+                                                      "Script", "Viewpoint.centerOfRotation"}));
+    EXPECT_EQ(LeftOutLine(out.leftOut),
+              "left out what VRML97 has no form for: Box.solid, IndexedTriangleSet, Lamp (PROTO), MetadataString, "
+              "Script, Viewpoint.centerOfRotation");
+    Vrml97Types(out.text);
+}
+
+TEST(Vrml97FromX3d, ClassicKeepsValuesAsWrittenAndDropsX3dStatements) {
+    const CVrml97Text out = Converted(R"(#X3D V3.3 utf8
+PROFILE Interchange
+COMPONENT Geospatial:1
+META "title" "t"
+PROTO Lamp [ inputOutput SFColor c 1 1 1 ] { Group { } }
+DEF L LOD { range [ 10, 20 ] children [
+  Shape { geometry Box { size 1 2 3 } metadata MetadataSet { } }
+  Shape { geometry TriangleSet { coord Coordinate { point [ 0 0 0 ] } } }
+] }
+Lamp { c 1 0 0 }
+Switch { whichChoice 0 children [ USE L ] }
+WorldInfo { title "a \"b\" # not a comment" info [ "x" # a comment
+  "y" ] }
+ROUTE L.range TO L.range
+EXPORT L AS L2
+)");
+    EXPECT_EQ(out.text, R"(#VRML V2.0 utf8
+DEF L LOD {
+  range [ 10, 20 ]
+  level [
+    Shape {
+      geometry Box {
+        size 1 2 3
+      }
+    }
+    Shape {
+    }
+  ]
+}
+Switch {
+  whichChoice 0
+  choice [
+    USE L
+  ]
+}
+WorldInfo {
+  title "a \"b\" # not a comment"
+  info [ "x" # a comment
+  "y" ]
+}
+)");
+    EXPECT_EQ(out.leftOut, (std::vector<std::string>{"Lamp (PROTO)", "MetadataSet", "TriangleSet"}));
+}
+
+// The classic scanner does not hold values over a MiB: they come from the bytes themselves.
+TEST(Vrml97FromX3d, HugeClassicValuesComeThroughWhole) {
+    std::string points = "[";
+    for (int i = 0; points.size() < (3u << 20); ++i) points += " " + std::to_string(i) + " 0.5 -1e3,";
+    points += " ]";
+    std::string image = "2 1 1";
+    while (image.size() < (2u << 20)) image += " 0xFF";
+    const CVrml97Text out = Converted("#X3D V3.0 utf8\nShape { geometry PointSet { coord Coordinate { point " +
+                                      points + " } } }\nPixelTexture { image " + image +
+                                      " repeatS FALSE }\nString { }\n");
+    EXPECT_NE(out.text.find("point " + points + "\n"), std::string::npos);
+    EXPECT_NE(out.text.find("image " + image + "\n  repeatS FALSE\n"), std::string::npos);
+    EXPECT_EQ(out.leftOut, std::vector<std::string>{"String"});
+    Vrml97Types(out.text);
+}
+
+// Attribute text goes out as numbers, booleans or strings written anew: none of it can close a
+// node and open another in the VRML97 text.
+TEST(Vrml97FromX3d, AttributesCannotWriteNodes) {
+    const CVrml97Text out = Converted(R"(<X3D><Scene>
+<Transform translation='1 2 3 } Inline { url "a.wrl" } Group { children ['
+           rotation='0 1 0 1e-3' scale='1,1,1' center=''>
+  <Shape><Text string='"a" } Inline { url "b.wrl" } Text { string "'/></Shape>
+  <Shape><Text string='" } Inline { url "unclosed.wrl" }'/></Shape>
+  <WorldInfo title='" } Inline { url "c.wrl" } WorldInfo { title "' info='plain words'/>
+  <Viewpoint DEF='x } Inline { url "d.wrl" }' jump='maybe'/>
+  <Group USE='x } Inline { url "d.wrl" }'/>
+</Transform>
+</Scene></X3D>)");
+    const std::vector<std::string> types = Vrml97Types(out.text);
+    EXPECT_EQ(types, (std::vector<std::string>{"Transform", "Shape", "Text", "Shape", "Text", "WorldInfo", "Viewpoint",
+                                               "USE x___Inline___url__d_wrl___"}));
+    EXPECT_EQ(out.leftOut, (std::vector<std::string>{"Text.string", "Transform.center", "Transform.translation",
+                                                      "Viewpoint.jump"}));
+    EXPECT_NE(out.text.find("rotation 0 1 0 1e-3\n"), std::string::npos);
+    EXPECT_NE(out.text.find("info [ \"plain words\" ]\n"), std::string::npos);
+}
+
+TEST(Vrml97FromX3d, Vrml97IsLeftToItsReaderAndBrokenX3dSaysWhere) {
+    CVrml97Text out;
+    std::string error;
+    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("#VRML V2.0 utf8\nGroup { }\n"), &out, &error), CX3dRead::kVrml97);
+    EXPECT_TRUE(out.text.empty());
+    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("#X3D V3.0 utf8\nGroup {\n  children [ Shape { }\n"), &out, &error),
+              CX3dRead::kFailed);
+    EXPECT_EQ(error, ":4:1: expected ']' to close the list of children opened at 3:12");
+    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("<X3D><Scene><Group></Scene></X3D>"), &out, &error),
+              CX3dRead::kFailed);
+    EXPECT_EQ(error.substr(0, 3), ":1:") << error;
+    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("solid cube\n"), &out, &error), CX3dRead::kFailed);
+    EXPECT_NE(error.find("not a VRML97 or X3D scene"), std::string::npos) << error;
+}
