@@ -220,7 +220,7 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
         }
     }
     if (model.lastTopLevelNode < 0 && !model.sceneStartKnown) {
-        *error = "the scene has no place for a new Viewpoint (its Scene element is empty: <Scene/>)";
+        *error = "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)";
         return 1;
     }
     const CCalcTexts texts = CalculatorTexts(camera, options);

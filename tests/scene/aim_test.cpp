@@ -214,6 +214,13 @@ TEST(Add, GoesAfterTheLastTopLevelViewpointOrAtTheStartOfTheScene) {
     CAimOptions bad;
     bad.def = "two words";
     EXPECT_EQ(Add("#VRML V2.0 utf8\n", {"5 0 0", "0 0 0", "0 1 0"}, bad).error, "--def: 'two words' cannot be a node's name");
+
+    // XML with no Scene to put it in: refused rather than written before the XML declaration.
+    for (const char* scene : {"<?xml version='1.0'?>\n<X3D><Scene/></X3D>\n", "<?xml version='1.0'?>\n<X3D><head/></X3D>\n"}) {
+        const CRewrite none = Add(scene, {"5 0 0", "0 0 0", "0 1 0"});
+        EXPECT_EQ(none.status, 1);
+        EXPECT_EQ(none.error, "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)");
+    }
 }
 
 }  // namespace
