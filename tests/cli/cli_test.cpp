@@ -253,15 +253,56 @@ std::vector<double> NumbersAfter(const std::string& text, const std::string& lab
     return values;
 }
 
+struct CRoundTripCamera {
+    double p[3], t[3], u[3];
+};
+
+// The cameras through `ovix-cli --digits N --batch`, and their orientations back through
+// --inverse at the same digits: each camera's direction and up as the inverse gives them.
+struct CFrameBack {
+    std::vector<double> direction, up;
+    std::string line;
+};
+std::vector<CFrameBack> ThroughAndBack(const std::vector<CRoundTripCamera>& cameras, const char* digits) {
+    std::string batch;
+    char text[512];
+    for (const CRoundTripCamera& c : cameras) {
+        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                      c.p[0], c.p[1], c.p[2], c.t[0], c.t[1], c.t[2], c.u[0], c.u[1], c.u[2]);
+        batch += text;
+    }
+    const ProcessResult forward = Cli({"--digits", digits, "--batch"}, batch);
+    EXPECT_EQ(forward.status, 0) << forward.err;
+    std::string orientations;
+    std::istringstream viewpoints(forward.out);
+    for (std::string line; std::getline(viewpoints, line);) {
+        const std::vector<double> o = NumbersAfter(line, "orientation ", 4);
+        EXPECT_EQ(o.size(), 4u) << line;
+        if (o.size() != 4) return {};
+        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g\n", o[0], o[1], o[2], o[3]);
+        orientations += text;
+    }
+    const ProcessResult inverse = Cli({"--digits", digits, "--inverse", "--batch"}, orientations);
+    EXPECT_EQ(inverse.status, 0) << inverse.err;
+    std::vector<CFrameBack> frames;
+    std::istringstream lines(inverse.out);
+    for (std::string line; std::getline(lines, line);) {
+        CFrameBack frame{NumbersAfter(line, "direction ", 3), NumbersAfter(line, " up ", 3), line};
+        EXPECT_EQ(frame.direction.size() + frame.up.size(), 6u) << line;
+        if (frame.direction.size() + frame.up.size() != 6) return {};
+        frames.push_back(std::move(frame));
+    }
+    EXPECT_EQ(frames.size(), cameras.size());
+    return frames;
+}
+
 // Cameras through ovix-cli and their orientations back through --inverse, both with 12 decimals:
 // the camera must look at its target, with its up perpendicular and on the side asked for.
 // Its tolerances were set for the calculator's own solver, whose float quarter turn tilted the
 // view by up to 8.5e-6 here; --digits now takes the precise solver, which the round trip at
 // --digits 15 below holds to 1e-12.
 TEST(CliInverse, RoundTripGivesBackTheCamera) {
-    struct Camera {
-        double p[3], t[3], u[3];
-    };
+    using Camera = CRoundTripCamera;
     // Ups opposite to where the first turn leaves the camera's up, then random cameras.
     std::vector<Camera> cameras = {
         {{0, 0, 10}, {0, 0, 0}, {0, -1, 0}},   {{0, 0, -10}, {0.5, 0, 0}, {0, -1, 0}},
@@ -289,35 +330,13 @@ TEST(CliInverse, RoundTripGivesBackTheCamera) {
         return std::array<double, 3>{a[0] / length, a[1] / length, a[2] / length};
     };
 
-    std::string batch;
-    char text[256];
-    for (const Camera& c : cameras) {
-        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
-                      c.p[0], c.p[1], c.p[2], c.t[0], c.t[1], c.t[2], c.u[0], c.u[1], c.u[2]);
-        batch += text;
-    }
-    const ProcessResult forward = Cli({"--digits", "12", "--batch"}, batch);
-    ASSERT_EQ(forward.status, 0) << forward.err;
-    std::string orientations;
-    std::istringstream viewpoints(forward.out);
-    for (std::string line; std::getline(viewpoints, line);) {
-        const std::vector<double> o = NumbersAfter(line, "orientation ", 4);
-        ASSERT_EQ(o.size(), 4u) << line;
-        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g\n", o[0], o[1], o[2], o[3]);
-        orientations += text;
-    }
-    const ProcessResult inverse = Cli({"--digits", "12", "--inverse", "--batch"}, orientations);
-    ASSERT_EQ(inverse.status, 0) << inverse.err;
-
-    std::istringstream frames(inverse.out);
-    std::size_t i = 0;
-    for (std::string line; std::getline(frames, line); ++i) {
-        ASSERT_LT(i, cameras.size());
+    const std::vector<CFrameBack> frames = ThroughAndBack(cameras, "12");
+    ASSERT_EQ(frames.size(), cameras.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
         const Camera& c = cameras[i];
-        SCOPED_TRACE("camera " + std::to_string(i) + ": " + line);
-        const std::vector<double> d = NumbersAfter(line, "direction ", 3);
-        const std::vector<double> u = NumbersAfter(line, " up ", 3);
-        ASSERT_EQ(d.size() + u.size(), 6u);
+        SCOPED_TRACE("camera " + std::to_string(i) + ": " + frames[i].line);
+        const std::vector<double>& d = frames[i].direction;
+        const std::vector<double>& u = frames[i].up;
         const auto wanted = unit(sub(c.t, c.p));
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(d[k], wanted[k], 1e-5);
         EXPECT_NEAR(dot(u, d), 0.0, 1e-6);
@@ -330,7 +349,6 @@ TEST(CliInverse, RoundTripGivesBackTheCamera) {
                                            requested[2] - along * wanted[2]};
         EXPECT_GT(dot(u, across), 0.0);
     }
-    EXPECT_EQ(i, cameras.size());
 }
 
 // --digits, whatever N, takes the precise solver: pi for the half turn, no -0 for a true zero,
@@ -370,9 +388,7 @@ TEST(CliInverse, AxesOfAnyLength) {
 // With --digits 15 the round trip through --inverse gives back the camera's direction and its
 // up made perpendicular to it, within 1e-12, also for the views the calculator gets wrong.
 TEST(CliInverse, PreciseRoundTripAtFifteenDigits) {
-    struct Camera {
-        double p[3], t[3], u[3];
-    };
+    using Camera = CRoundTripCamera;
     std::vector<Camera> cameras = {
         {{0, 0, -10}, {0, 0, 0}, {0, 1, 0}},   {{0, 0, 0}, {1e-16, 0, 1}, {0, 1, 0}},
         {{0, 0, 10}, {0, 0, 0}, {0, -1, 0}},   {{5, 3, -4}, {5, -3, 1}, {0, 1, 0}},
@@ -398,34 +414,13 @@ TEST(CliInverse, PreciseRoundTripAtFifteenDigits) {
         const L along = dot(a, d);
         return unit(V{a[0] - along * d[0], a[1] - along * d[1], a[2] - along * d[2]});
     };
-    std::string batch;
-    char text[512];
-    for (const Camera& c : cameras) {
-        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
-                      c.p[0], c.p[1], c.p[2], c.t[0], c.t[1], c.t[2], c.u[0], c.u[1], c.u[2]);
-        batch += text;
-    }
-    const ProcessResult forward = Cli({"--digits", "15", "--batch"}, batch);
-    ASSERT_EQ(forward.status, 0) << forward.err;
-    std::string orientations;
-    std::istringstream viewpoints(forward.out);
-    for (std::string line; std::getline(viewpoints, line);) {
-        const std::vector<double> o = NumbersAfter(line, "orientation ", 4);
-        ASSERT_EQ(o.size(), 4u) << line;
-        std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g\n", o[0], o[1], o[2], o[3]);
-        orientations += text;
-    }
-    const ProcessResult inverse = Cli({"--digits", "15", "--inverse", "--batch"}, orientations);
-    ASSERT_EQ(inverse.status, 0) << inverse.err;
-    std::istringstream frames(inverse.out);
-    std::size_t i = 0;
-    for (std::string line; std::getline(frames, line); ++i) {
-        ASSERT_LT(i, cameras.size());
+    const std::vector<CFrameBack> frames = ThroughAndBack(cameras, "15");
+    ASSERT_EQ(frames.size(), cameras.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
         const Camera& c = cameras[i];
-        SCOPED_TRACE("camera " + std::to_string(i) + ": " + line);
-        const std::vector<double> d = NumbersAfter(line, "direction ", 3);
-        const std::vector<double> u = NumbersAfter(line, " up ", 3);
-        ASSERT_EQ(d.size() + u.size(), 6u);
+        SCOPED_TRACE("camera " + std::to_string(i) + ": " + frames[i].line);
+        const std::vector<double>& d = frames[i].direction;
+        const std::vector<double>& u = frames[i].up;
         const V view = unit(V{L(c.t[0]) - c.p[0], L(c.t[1]) - c.p[1], L(c.t[2]) - c.p[2]});
         const V up = without(without(V{c.u[0], c.u[1], c.u[2]}, view), view);
         for (int k = 0; k < 3; ++k) {
@@ -433,7 +428,6 @@ TEST(CliInverse, PreciseRoundTripAtFifteenDigits) {
             EXPECT_NEAR(u[k], static_cast<double>(up[k]), 1e-12);
         }
     }
-    EXPECT_EQ(i, cameras.size());
 }
 
 TEST(Cli, HelpAndVersion) {
