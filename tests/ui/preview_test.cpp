@@ -302,7 +302,8 @@ void RunViewpointScript(const std::string& work) {
     });
 }
 
-TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) {
+// A script of the preview on xcb, under this test process's own Xvfb and settings folder.
+void RunOnX11(void (*script)(const std::string& work)) {
     TempDir work;
     setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
     XvfbServer xvfb;
@@ -311,20 +312,12 @@ TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) {
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    RunViewpointScript(work.path);
+    script(work.path);
 }
 
-TEST(PreviewWindow, OnX11ShowsTheTypedCameraAndSurvivesABrokenScene) {
-    TempDir work;
-    setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
-    XvfbServer xvfb;
-    std::string error;
-    ASSERT_TRUE(xvfb.Start(kStepTimeoutMs, &error)) << error;
-    setenv("DISPLAY", xvfb.Display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    RunPreviewScript(work.path);
-}
+TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) { RunOnX11(RunViewpointScript); }
+
+TEST(PreviewWindow, OnX11ShowsTheTypedCameraAndSurvivesABrokenScene) { RunOnX11(RunPreviewScript); }
 
 TEST(PreviewWindow, OnWaylandShowsTheTypedCameraAndSurvivesABrokenScene) {
     TempDir work;
