@@ -7,16 +7,14 @@ set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for n in $(seq 150 250); do
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
-done
-Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.05; done
+xvfb=
+trap '[ -z "$xvfb" ] || kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$here/render/xvfb.sh"
+start_xvfb 1024x768 "$work"
 python3 "$here/render/make_mesh.py" 200000 "$work/mesh.wrl" >/dev/null
 
 status=0
-line=$(DISPLAY=:$n QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work "$build/preview_frame" "$work/mesh.wrl" 40)
+line=$(DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work "$build/preview_frame" "$work/mesh.wrl" 40)
 echo "$line"
 median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
 (( $(echo "$median <= 100" | bc) )) || { echo "MISSED: the preview's median frame is over 100 ms"; status=1; }

@@ -8,12 +8,10 @@ set -euo pipefail
 cli=$1 rounds=${2:-7}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for n in $(seq 150 250); do
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
-done
-Xvfb :$n -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.05; done
+xvfb=
+trap '[ -z "$xvfb" ] || kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$here/xvfb.sh"
+start_xvfb 800x600 "$work"
 
 triangles=$(python3 "$here/make_mesh.py" 200000 "$work/mesh.wrl")
 camera=("0 12 24" "0 0 0" "0 1 0")
@@ -44,7 +42,7 @@ for scene in reference mesh; do
     else
       measure "$cli" --render "$work/o.png" --size 640x480 --scene "$work/mesh.wrl" "${camera[@]}" >>"$work/ours"
     fi
-    DISPLAY=:$n HOME=$work measure view3dscene "$work/$scene.wrl" --screenshot 0 "$work/t.png" \
+    DISPLAY=$display HOME=$work measure view3dscene "$work/$scene.wrl" --screenshot 0 "$work/t.png" \
       --geometry 640x480 --no-sound >>"$work/theirs"
   done
   o=$(cut -d' ' -f1 "$work/ours" | median) t=$(cut -d' ' -f1 "$work/theirs" | median)
