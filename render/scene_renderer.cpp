@@ -25,6 +25,7 @@
 
 #include <GL/gl.h>
 
+#include "render/extern_protos.h"
 #include "scene/format.h"
 #include "scene/vrml97_from_x3d.h"
 
@@ -113,6 +114,7 @@ struct CSceneRenderer::CState {
 
     SoGLRenderAction* render = nullptr;
     std::vector<std::string> messages;
+    std::vector<SoBase*> protoFiles;  // what the file's EXTERNPROTOs read, referenced while it is shown
 };
 
 namespace {
@@ -225,11 +227,14 @@ CSceneRenderer::CSceneRenderer() : m_state(std::make_unique<CState>()) {
 CSceneRenderer::~CSceneRenderer() {
     delete m_state->render;
     m_state->root->unref();
+    for (SoBase* kept : m_state->protoFiles) kept->unref();
 }
 
 void CSceneRenderer::UseReferenceScene() {
     CState& s = *m_state;
     if (s.which->getNumChildren() > 1) s.which->removeChild(1);
+    for (SoBase* kept : s.protoFiles) kept->unref();
+    s.protoFiles.clear();
     s.which->whichChild = 0;
     s.fileScene = nullptr;
     s.headlight->on = TRUE;
@@ -265,7 +270,10 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
         input.setBuffer(converted.text.data(), converted.text.size());
         scene = SoDB::readAll(&input);
     } else if (input.openFile(path.c_str(), TRUE)) {
+        CExternProtoFetcher fetcher(path);
         scene = SoDB::readAll(&input);
+        for (std::string& message : fetcher.TakeMessages()) messages.push_back(std::move(message));
+        for (SoBase* kept : fetcher.TakeKept()) s.protoFiles.push_back(kept);
     }
     g_messages = nullptr;
     if (scene == nullptr) {

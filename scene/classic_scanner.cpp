@@ -454,12 +454,13 @@ private:
     }
 
     // "field SFVec3f name value", "eventIn SFBool name", each optionally "IS name" in a body.
-    void InterfaceDeclaration(bool withValue) {
+    void InterfaceDeclaration(bool withValue, CExternProtoText::CField* declared = nullptr) {
         const std::string keyword(tok_.text);
         Advance();
-        TakeName(("a field type after " + keyword).c_str());
+        std::string type = TakeName(("a field type after " + keyword).c_str());
         const CSourcePos at = tok_.pos;
         const std::string name = TakeName(("a field name after " + keyword).c_str());
+        if (declared != nullptr) *declared = {keyword, std::move(type), name};
         if (IsWord("IS")) {
             Advance();
             TakeName("a name after IS");
@@ -631,28 +632,45 @@ private:
 
     void ExternProto() {
         Advance();
-        const std::string name = TakeName("a name after EXTERNPROTO");
+        CExternProtoText declaration;
+        declaration.name = TakeName("a name after EXTERNPROTO");
+        const std::string& name = declaration.name;
         if (tok_.kind != CTok::kOpenBracket) Fail(tok_.pos, "expected '[' after EXTERNPROTO " + name + ", got " + Shown());
         Advance();
         while (tok_.kind != CTok::kCloseBracket) {
             if (tok_.kind != CTok::kWord || !IsInterfaceKeyword(tok_.text)) {
                 Fail(tok_.pos, "expected a field declaration or ']' in EXTERNPROTO " + name + ", got " + Shown());
             }
-            InterfaceDeclaration(false);
+            InterfaceDeclaration(false, &declaration.fields.emplace_back());
         }
         Advance();
         // Its URL: one string or a list of them.
         if (tok_.kind == CTok::kString) {
+            declaration.urls.push_back(Unquoted(tok_.text));
             Advance();
         } else if (tok_.kind == CTok::kOpenBracket) {
             const CSourcePos open = tok_.pos;
             Advance();
-            while (tok_.kind == CTok::kString) Advance();
+            while (tok_.kind == CTok::kString) {
+                declaration.urls.push_back(Unquoted(tok_.text));
+                Advance();
+            }
             if (tok_.kind != CTok::kCloseBracket) Fail(tok_.pos, "expected ']' to close the URL list opened at " + Where(open) + ", got " + Shown());
             Advance();
         } else {
             Fail(tok_.pos, "expected the URL of EXTERNPROTO " + name + ", got " + Shown());
         }
+        events_.ExternProto(declaration);
+    }
+
+    // A string token's text without its quotes and escapes.
+    static std::string Unquoted(std::string_view quoted) {
+        std::string out;
+        for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+            if (quoted[i] == '\\' && i + 2 < quoted.size()) ++i;
+            out += quoted[i];
+        }
+        return out;
     }
 
     CByteSource& source_;

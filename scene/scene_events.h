@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class CSceneEncoding { kVrml97, kX3dClassic, kX3dXml };
 
@@ -27,6 +28,16 @@ struct CFieldText {
     // False when the value was too long to hold (a huge MF field, a 2 GiB string): value is
     // then empty and only where it starts is known.
     bool valueHeld = true;
+};
+
+// An EXTERNPROTO as declared: its interface and its URLs (quotes and escapes removed).
+struct CExternProtoText {
+    struct CField {
+        std::string keyword, type, name;  // "field", "SFFloat", "size"
+    };
+    std::string name;
+    std::vector<CField> fields;
+    std::vector<std::string> urls;
 };
 
 class CSceneEvents {
@@ -57,6 +68,8 @@ public:
     virtual void ContainerField(std::string_view /*field*/) {}
     // A PROTO body (classic PROTO ... { body }, XML ProtoBody) opens and closes. Nodes between
     // are not instances. EXTERNPROTO declarations have no body and are not reported.
+    // Classic encodings: an EXTERNPROTO declaration (whose instances are reported as nodes).
+    virtual void ExternProto(const CExternProtoText& /*declaration*/) {}
     virtual void BeginProtoBody(std::string_view protoName, const CSourcePos& at) = 0;
     virtual void EndProtoBody(const CSourcePos& at) = 0;
 };

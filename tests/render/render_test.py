@@ -189,9 +189,19 @@ def test_messages(work):
         (write("texture.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
                               "{ url \"nothere.png\" } } geometry Box { } }\n"), 0,
          "texture.wrl: Could not read texture file: nothere.png", True),
-        (write("externproto.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size ] "
-                                  "\"missing_protos.wrl#Thing\"\nThing { size 2 }\n" + box), 1,
-         "externproto.wrl: Could not find 'missing_protos.wrl'", False),
+        # A PROTO file that is missing, or lacks the PROTO: an empty stand-in, the rest drawn.
+        (write("externproto.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size exposedField "
+                                  "MFString names eventIn SFBool go ] [ \"missing_protos.wrl#Thing\" "
+                                  "\"http://example.org/p.wrl#Thing\" ]\nThing { size 2 }\n" + box), 0,
+         "externproto.wrl: EXTERNPROTO Thing: no URL gives it (missing_protos.wrl#Thing, "
+         "http://example.org/p.wrl#Thing); its instances are drawn as nothing", True),
+        (write("protos.wrl", "#VRML V2.0 utf8\nPROTO Thing [ field SFFloat size 1 ] "
+                             "{ Shape { geometry Sphere { radius IS size } } }\nThing { }\n"), 0, None, True),
+        (write("found.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size ] \"protos.wrl#Thing\"\n"
+                            "Thing { size 2 }\n"), 0, None, True),
+        (write("lacking.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size ] \"protos.wrl#Other\"\n"
+                              "Thing { size 2 }\n" + box), 0,
+         "lacking.wrl: EXTERNPROTO Thing: no URL gives it (protos.wrl#Other)", True),
         (os.path.join(work, "absent.wrl"), 1, "absent.wrl: No such file or directory", False),
         (write("scene.x3dv", "#X3D V3.2 utf8\nPROFILE Interchange\n" + box +
                              "Shape { geometry TriangleSet { } }\n"), 0,
@@ -206,8 +216,14 @@ def test_messages(work):
         name = os.path.basename(path)
         print(f"{name}: status {result.returncode}, {lines}")
         check(result.returncode == status, f"{name}: status {result.returncode}, not {status}")
-        check(len(lines) == 1 and message in lines[0], f"{name}: {lines}, not one line with {message!r}")
+        if message is None:
+            check(lines == [], f"{name}: {lines}, not silent")
+        else:
+            check(len(lines) == 1 and message in lines[0], f"{name}: {lines}, not one line with {message!r}")
         check(os.path.exists(out) == picture, f"{name}: picture written: {os.path.exists(out)}")
+        if picture and status == 0 and os.path.exists(out):
+            # The box, or the PROTO's ball, is drawn in the middle.
+            check(min(read_png(out)[24][32]) > 100, f"{name}: nothing drawn at the centre")
 
 
 # A Viewpoint tilted down, under a Transform that turns it a quarter about y and moves it: it
