@@ -108,6 +108,13 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
     return {};
 }
 
+// The picture is written and closed: end here, without taking down Coin, the GL context and
+// the libraries under it one by one (a tenth of the run), which the exit does anyway.
+[[noreturn]] void Leave(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,12 +159,12 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("OVIX_EGL_PLATFORM");
     if (!gl.Create(options.width, options.height, platform ? platform : "", error)) {
         std::fprintf(stderr, "ovix-cli: --render: %s\n", error.c_str());
-        return 2;
+        Leave(2);
     }
     CSceneRenderer renderer;
     if (!options.scene.empty() && !renderer.LoadFile(options.scene, error)) {
         std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
-        return 1;
+        Leave(1);
     }
     renderer.Draw(camera, options.width, options.height);
     for (const std::string& message : renderer.TakeMessages()) {
@@ -165,7 +172,7 @@ int main(int argc, char** argv) {
     }
     if (!WritePng(gl.ReadPixels(), options.out, error)) {
         std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", options.out.c_str(), error.c_str());
-        return 2;
+        Leave(2);
     }
-    return 0;
+    Leave(0);
 }
