@@ -1,6 +1,7 @@
 // ovix-render: the picture behind `ovix-cli --render`. ovix-cli runs it with its own arguments,
 // so that ovix-cli itself loads no GL, Coin or image library for its other jobs.
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "render/egl_offscreen.h"
+#include "render/image.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
 #include "scene/scene_model_load.h"
@@ -170,7 +172,8 @@ int main(int argc, char** argv) {
     for (const std::string& message : renderer.TakeMessages()) {
         std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
     }
-    if (!WritePng(gl.ReadPixels(), options.out, error)) {
+    const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
+    if (!WritePng(options.width, options.height, readBand, options.out, error)) {
         std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", options.out.c_str(), error.c_str());
         Leave(2);
     }
