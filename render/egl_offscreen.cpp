@@ -143,6 +143,18 @@ bool CEglOffscreen::Create(int width, int height, const std::string& platform, s
     return true;
 }
 
+void CEglOffscreen::Release() {
+    if (m_display != nullptr) eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+bool CEglOffscreen::MakeCurrent(std::string& error) {
+    if (m_context == nullptr || !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
+        error = "cannot make the context current (" + EglErrorText() + ")";
+        return false;
+    }
+    return true;
+}
+
 void CEglOffscreen::ReadBand(int top, int count, std::uint8_t* rgb) const {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, m_height - top - count, m_width, count, GL_RGB, GL_UNSIGNED_BYTE, rgb);

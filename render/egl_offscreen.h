@@ -16,6 +16,10 @@ public:
     // platform: "surfaceless", "device" or empty for the first that works. False with the
     // reason in error.
     bool Create(int width, int height, const std::string& platform, std::string& error);
+    // Hands the context over to another thread: Release on the thread that made it, then
+    // MakeCurrent on the one that draws. The framebuffer stays bound.
+    void Release();
+    bool MakeCurrent(std::string& error);
     // Rows of the bound framebuffer as 8-bit RGB, as a CBandReader wants them.
     void ReadBand(int top, int count, std::uint8_t* rgb) const;
     // Which EGL platform the context came from.

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "render/egl_offscreen.h"
@@ -126,6 +127,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovix-cli: %s\n%s", problem.c_str(), kUsage);
         return 2;
     }
+    // Making the GL context is half the run (Mesa loads and sets up LLVM), and none of the rest
+    // but drawing needs it: it is made on a thread of its own while this one reads the camera
+    // and the scene into Coin, which stays on this thread. Every way out below is Leave(), which
+    // does not wait for that thread.
+    CSceneRenderer::PrepareEnvironment();
+    CEglOffscreen gl;
+    std::string glError;
+    bool glMade = false;
+    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
+    std::thread glMaker([&] {
+        glMade = gl.Create(options.width, options.height, platform ? platform : "", glError);
+        if (glMade) gl.Release();
+    });
+
     CRenderCamera camera;
     if (!options.viewpoint.empty()) {
         // The Viewpoint's own world frame, read before any GL is made.
@@ -134,11 +149,11 @@ int main(int argc, char** argv) {
         std::string error;
         if (LoadScene(options.scene, model, &error) != 0) {
             std::fprintf(stderr, "ovix-cli: %s%s\n", options.scene.c_str(), error.c_str());
-            return 1;
+            Leave(1);
         }
         if (FindViewpointPick(model, options.viewpoint, &pick, &error) != 0) {
             std::fprintf(stderr, "ovix-cli: %s: %s\n", options.scene.c_str(), error.c_str());
-            return 1;
+            Leave(1);
         }
         const CWorldCamera& world = *pick.world;
         camera = MakeRenderCamera(world.position, world.position.Add(world.direction), world.up, pick.fieldOfView);
@@ -152,19 +167,20 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-        if (status != 0) return status;
+        if (status != 0) Leave(status);
         camera = MakeRenderCamera(points[0], points[1], points[2], options.fieldOfView);
     }
 
-    CEglOffscreen gl;
+    CSceneRenderer renderer;
     std::string error;
-    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
-    if (!gl.Create(options.width, options.height, platform ? platform : "", error)) {
-        std::fprintf(stderr, "ovix-cli: --render: %s\n", error.c_str());
+    const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
+    glMaker.join();
+    // Without GL nothing can be drawn, whatever the scene: that is said first.
+    if (!glMade || !gl.MakeCurrent(glError)) {
+        std::fprintf(stderr, "ovix-cli: --render: %s\n", glError.c_str());
         Leave(2);
     }
-    CSceneRenderer renderer;
-    if (!options.scene.empty() && !renderer.LoadFile(options.scene, error)) {
+    if (!loaded) {
         std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
         Leave(1);
     }
