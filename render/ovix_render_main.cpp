@@ -132,6 +132,10 @@ int main(int argc, char** argv) {
     // and the scene into Coin, which stays on this thread. Every way out below is Leave(), which
     // does not wait for that thread.
     CSceneRenderer::PrepareEnvironment();
+    // Each run compiles llvmpipe's shaders anew (its disk cache keeps only some), and for one
+    // picture LLVM's optimisation passes cost more than they save; the pixels are the same.
+    // Environment variables are set before the thread below starts reading them.
+    setenv("GALLIVM_PERF", "nopt", 0);
     CEglOffscreen gl;
     std::string glError;
     bool glMade = false;
