@@ -20,9 +20,14 @@ constexpr std::uintptr_t kPage = 4096;
 constexpr int kMadvPopulateWrite = 23;  // Linux 5.14; older kernels answer EINVAL, harmlessly
 
 long Syscall3(long number, long a, long b, long c) {
+#if defined(__x86_64__)
     long result;
     asm volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b), "d"(c) : "rcx", "r11", "memory");
     return result;
+#else
+    (void)number, (void)a, (void)b, (void)c;
+    return -1;  // on other machines the module does nothing
+#endif
 }
 
 bool IsMapped(std::uintptr_t page) {
