@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -43,6 +44,25 @@ std::string FindHelper() {
     return dir + OVIX_RENDER_HELPER_FROM_BIN;
 }
 
+// The environment for the helper: ours, with the audit module beside the helper added to
+// LD_AUDIT when it is there (it spares the helper a page fault per page that the dynamic
+// linker relocates in Mesa's libraries; see render/prefault_audit.cpp).
+std::vector<std::string> HelperEnvironment(const std::string& helper) {
+    std::vector<std::string> environment;
+    std::string audit = helper.substr(0, helper.rfind('/') + 1) + "ovix-prefault.so";
+    if (::access(audit.c_str(), R_OK) != 0) audit.clear();
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        if (!audit.empty() && text.starts_with("LD_AUDIT=")) {
+            if (text.size() > 9) audit = std::string(text.substr(9)) + ":" + audit;
+            continue;
+        }
+        environment.emplace_back(text);
+    }
+    if (!audit.empty()) environment.push_back("LD_AUDIT=" + audit);
+    return environment;
+}
+
 }  // namespace
 
 int RunRenderHelper(int argc, char** argv) {
@@ -50,8 +70,12 @@ int RunRenderHelper(int argc, char** argv) {
     std::string name = "ovix-render";
     argv[0] = name.data();
     (void)argc;
+    std::vector<std::string> environment = HelperEnvironment(helper);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t child = 0;
-    const int failed = ::posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv, environ);
+    const int failed = ::posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv, envp.data());
     if (failed != 0) {
         std::fprintf(stderr, "ovix-cli: --render: cannot run %s: %s\n", helper.c_str(), std::strerror(failed));
         return 2;

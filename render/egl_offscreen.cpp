@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -143,17 +143,19 @@ bool CEglOffscreen::Create(int width, int height, const std::string& platform, s
     return true;
 }
 
-CImage CEglOffscreen::ReadPixels() const {
-    CImage image;
-    image.width = m_width;
-    image.height = m_height;
-    const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
-    std::vector<std::uint8_t> bottomUp(stride * m_height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    image.rgba.resize(bottomUp.size());
-    for (int y = 0; y < m_height; ++y) {
-        std::memcpy(image.rgba.data() + y * stride, bottomUp.data() + (m_height - 1 - y) * stride, stride);
+void CEglOffscreen::Release() {
+    if (m_display != nullptr) eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+bool CEglOffscreen::MakeCurrent(std::string& error) {
+    if (m_context == nullptr || !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
+        error = "cannot make the context current (" + EglErrorText() + ")";
+        return false;
     }
-    return image;
+    return true;
+}
+
+void CEglOffscreen::ReadBand(int top, int count, std::uint8_t* rgb) const {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, m_height - top - count, m_width, count, GL_RGB, GL_UNSIGNED_BYTE, rgb);
 }

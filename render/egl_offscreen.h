@@ -2,9 +2,8 @@
 // platform), drawing into a framebuffer object. Works over SSH and in CI.
 #pragma once
 
+#include <cstdint>
 #include <string>
-
-#include "render/image.h"
 
 class CEglOffscreen {
 public:
@@ -17,8 +16,12 @@ public:
     // platform: "surfaceless", "device" or empty for the first that works. False with the
     // reason in error.
     bool Create(int width, int height, const std::string& platform, std::string& error);
-    // The bound framebuffer's pixels, rows from the top.
-    CImage ReadPixels() const;
+    // Hands the context over to another thread: Release on the thread that made it, then
+    // MakeCurrent on the one that draws. The framebuffer stays bound.
+    void Release();
+    bool MakeCurrent(std::string& error);
+    // Rows of the bound framebuffer as 8-bit RGB, as a CBandReader wants them.
+    void ReadBand(int top, int count, std::uint8_t* rgb) const;
     // Which EGL platform the context came from.
     const std::string& Platform() const { return m_platform; }
 

@@ -1,14 +1,17 @@
 // ovix-render: the picture behind `ovix-cli --render`. ovix-cli runs it with its own arguments,
 // so that ovix-cli itself loads no GL, Coin or image library for its other jobs.
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "render/egl_offscreen.h"
+#include "render/image.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
 #include "scene/scene_model_load.h"
@@ -108,6 +111,13 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
     return {};
 }
 
+// The picture is written and closed: end here, without taking down Coin, the GL context and
+// the libraries under it one by one (a tenth of the run), which the exit does anyway.
+[[noreturn]] void Leave(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +127,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovix-cli: %s\n%s", problem.c_str(), kUsage);
         return 2;
     }
+    // Making the GL context is half the run (Mesa loads and sets up LLVM), and none of the rest
+    // but drawing needs it: it is made on a thread of its own while this one reads the camera
+    // and the scene into Coin, which stays on this thread. Every way out below is Leave(), which
+    // does not wait for that thread.
+    CSceneRenderer::PrepareEnvironment();
+    // Each run compiles llvmpipe's shaders anew (its disk cache keeps only some), and for one
+    // picture LLVM's optimisation passes cost more than they save; the pixels are the same.
+    // Environment variables are set before the thread below starts reading them.
+    setenv("GALLIVM_PERF", "nopt", 0);
+    CEglOffscreen gl;
+    std::string glError;
+    bool glMade = false;
+    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
+    std::thread glMaker([&] {
+        glMade = gl.Create(options.width, options.height, platform ? platform : "", glError);
+        if (glMade) gl.Release();
+    });
+
     CRenderCamera camera;
     if (!options.viewpoint.empty()) {
         // The Viewpoint's own world frame, read before any GL is made.
@@ -125,11 +153,11 @@ int main(int argc, char** argv) {
         std::string error;
         if (LoadScene(options.scene, model, &error) != 0) {
             std::fprintf(stderr, "ovix-cli: %s%s\n", options.scene.c_str(), error.c_str());
-            return 1;
+            Leave(1);
         }
         if (FindViewpointPick(model, options.viewpoint, &pick, &error) != 0) {
             std::fprintf(stderr, "ovix-cli: %s: %s\n", options.scene.c_str(), error.c_str());
-            return 1;
+            Leave(1);
         }
         const CWorldCamera& world = *pick.world;
         camera = MakeRenderCamera(world.position, world.position.Add(world.direction), world.up, pick.fieldOfView);
@@ -143,29 +171,31 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
-        if (status != 0) return status;
+        if (status != 0) Leave(status);
         camera = MakeRenderCamera(points[0], points[1], points[2], options.fieldOfView);
     }
 
-    CEglOffscreen gl;
-    std::string error;
-    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
-    if (!gl.Create(options.width, options.height, platform ? platform : "", error)) {
-        std::fprintf(stderr, "ovix-cli: --render: %s\n", error.c_str());
-        return 2;
-    }
     CSceneRenderer renderer;
-    if (!options.scene.empty() && !renderer.LoadFile(options.scene, error)) {
+    std::string error;
+    const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
+    glMaker.join();
+    // Without GL nothing can be drawn, whatever the scene: that is said first.
+    if (!glMade || !gl.MakeCurrent(glError)) {
+        std::fprintf(stderr, "ovix-cli: --render: %s\n", glError.c_str());
+        Leave(2);
+    }
+    if (!loaded) {
         std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
-        return 1;
+        Leave(1);
     }
     renderer.Draw(camera, options.width, options.height);
     for (const std::string& message : renderer.TakeMessages()) {
         std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
     }
-    if (!WritePng(gl.ReadPixels(), options.out, error)) {
+    const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
+    if (!WritePng(options.width, options.height, readBand, options.out, error)) {
         std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", options.out.c_str(), error.c_str());
-        return 2;
+        Leave(2);
     }
-    return 0;
+    Leave(0);
 }

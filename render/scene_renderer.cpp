@@ -78,10 +78,7 @@ void InitCoinOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    // Coin opens zlib (gzip scenes) and simage (textures) by their development names; point it
-    // at the run-time libraries the package depends on.
-    setenv("COIN_ZLIB_LIBNAME", OVIX_ZLIB_SONAME, 0);
-    setenv("COIN_SIMAGE_LIBNAME", OVIX_SIMAGE_SONAME, 0);
+    CSceneRenderer::PrepareEnvironment();
     SoDB::init();
     // Textures are read with the scene, so that a missing one is reported at once.
     SoVRMLImageTexture::setDelayFetchURL(FALSE);
@@ -208,6 +205,13 @@ void FitReferenceScene(CSceneRenderer::CState& state, const CRenderCamera& camer
 }
 
 }  // namespace
+
+void CSceneRenderer::PrepareEnvironment() {
+    // Coin opens zlib (gzip scenes) and simage (textures) by their development names; point it
+    // at the run-time libraries the package depends on.
+    setenv("COIN_ZLIB_LIBNAME", OVIX_ZLIB_SONAME, 0);
+    setenv("COIN_SIMAGE_LIBNAME", OVIX_SIMAGE_SONAME, 0);
+}
 
 CSceneRenderer::CSceneRenderer() : m_state(std::make_unique<CState>()) {
     InitCoinOnce();

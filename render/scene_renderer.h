@@ -12,6 +12,9 @@
 class CSceneRenderer {
 public:
     CSceneRenderer();
+    // Points Coin at the run-time libraries by environment variables, as the first renderer
+    // does; call it before starting threads that read the environment (Mesa's, say).
+    static void PrepareEnvironment();
     CSceneRenderer(const CSceneRenderer&) = delete;
     CSceneRenderer& operator=(const CSceneRenderer&) = delete;
     ~CSceneRenderer();

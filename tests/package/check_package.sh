@@ -24,6 +24,7 @@ deb=$scratch/out/ovix_${version}_$(dpkg --print-architecture).deb
   echo usr/bin/ovix
   echo usr/bin/ovix-cli
   echo usr/libexec/ovix/ovix-render
+  echo usr/libexec/ovix/ovix-prefault.so
   echo usr/lib/ovix/ovix-preview.so
   echo usr/share/applications/$id.desktop
   echo usr/share/metainfo/$id.metainfo.xml
@@ -49,7 +50,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
 # -- Programs: stripped, and the command-line tool runs.
-for program in bin/ovix bin/ovix-cli libexec/ovix/ovix-render lib/ovix/ovix-preview.so; do
+for program in bin/ovix bin/ovix-cli libexec/ovix/ovix-render libexec/ovix/ovix-prefault.so lib/ovix/ovix-preview.so; do
   if readelf -S "$root/usr/$program" | grep -Eq '\.symtab|\.debug_'; then
     fail "usr/$program is not stripped"
   fi

@@ -295,6 +295,8 @@ def test_command_line(work):
         (["--render", out, "--x3d"] + camera, 2, "'--x3d' does not go with --render", ""),
         (["--render", out, "1 2", "0 0 0", "0 1 0"], 1, "ovix-cli: position: expected three numbers", ""),
         (["--render", out, "0 0 10"], 2, "--render expects POSITION, TARGET and UP, got 1 argument", ""),
+        (["--render", os.path.join(work, "absent", "a.png")] + camera, 2,
+         "cannot write " + os.path.join(work, "absent", "a.png") + ": No such file or directory", ""),
         # The value of another option is not --render.
         (["--description", "--render"] + camera, 0, "", 'Viewpoint { position 0 0 10 orientation 1 0 0 0 description "--render" }'),
     ]
