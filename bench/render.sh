@@ -14,8 +14,9 @@ start_xvfb 1024x768 "$work"
 python3 "$here/render/make_mesh.py" 200000 "$work/mesh.wrl" >/dev/null
 
 status=0
-line=$(DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work "$build/preview_frame" "$work/mesh.wrl" 40)
-echo "$line"
+line=$(DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work \
+  /usr/bin/time -f "%M" -o "$work/preview-peak" "$build/preview_frame" "$work/mesh.wrl" 40)
+echo "$line; peak memory $(echo "$(cat "$work/preview-peak") / 1024" | bc -l | xargs printf '%.1f') MiB"
 median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
 (( $(echo "$median <= 100" | bc) )) || { echo "MISSED: the preview's median frame is over 100 ms"; status=1; }
 
