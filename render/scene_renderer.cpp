@@ -268,11 +268,14 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     SoInput input;
     SoSeparator* scene = nullptr;
     if (x3d == CX3dRead::kConverted) {
-        // Textures and Inlines are named relative to the file.
-        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        input.addDirectoryFirst(folder.empty() ? "." : folder.c_str());
+        // Textures are named relative to the file. Coin's list of folders is its only one, for
+        // every read: the file's folder is on it for this read alone.
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        const std::string folder = parent.empty() ? std::string(".") : parent.string();
+        SoInput::addDirectoryFirst(folder.c_str());
         input.setBuffer(converted.text.data(), converted.text.size());
         scene = SoDB::readAll(&input);
+        SoInput::removeDirectory(folder.c_str());
     } else if (input.openFile(path.c_str(), TRUE)) {
         CExternProtoFetcher fetcher(path);
         scene = SoDB::readAll(&input);

@@ -7,9 +7,11 @@ Usage: render_test.py OVIX_CLI WORK_DIR"""
 import math
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
 from browser_support import centroid, read_png, start_xvfb  # noqa: E402
@@ -226,6 +228,29 @@ def test_messages(work):
             check(min(read_png(out)[24][32]) > 100, f"{name}: nothing drawn at the centre")
 
 
+def test_x3d_texture(work):
+    # An X3D scene in a folder of its own, read from elsewhere: its texture is found beside it.
+    folder = os.path.join(work, "textured")
+    os.makedirs(folder)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"\xff\x00\x00" * 4 for _ in range(4))
+    with open(os.path.join(folder, "red.png"), "wb") as file:
+        file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 2, 0, 0, 0)) +
+                   chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    scene = os.path.join(folder, "textured.x3d")
+    with open(scene, "w") as file:
+        file.write("<X3D><Scene><NavigationInfo headlight='false'/><Shape><Appearance>"
+                   "<Material emissiveColor='1 1 1'/><ImageTexture url='\"red.png\"'/></Appearance>"
+                   "<Box/></Shape></Scene></X3D>\n")
+    out = os.path.join(work, "textured.png")
+    result = render(work, out, ((0, 0, 10), (0, 0, 0), (0, 1, 0)), (64, 48), scene)
+    print(f"textured.x3d: status {result.returncode}, {result.stderr.splitlines()}")
+    if check(result.returncode == 0 and result.stderr == "", f"textured.x3d: {result.returncode}, {result.stderr!r}"):
+        centre = read_png(out)[24][32]
+        check(centre[0] > 200 and centre[1] < 60 and centre[2] < 60, f"textured.x3d: centre {centre}, not red")
+
+
 # A Viewpoint tilted down, under a Transform that turns it a quarter about y and moves it: it
 # looks along (-cos 0.4, -sin 0.4, 0) from (15, 2, 0). A yellow ball stands 6 along that line, a
 # cyan one 1 above it along the Viewpoint's world up; nothing else is in front of it.
@@ -315,6 +340,7 @@ def main():
         test_box_pixels(work)
         test_against_browser(work)
         test_messages(work)
+        test_x3d_texture(work)
         test_viewpoint(work)
         test_command_line(work)
     finally:
