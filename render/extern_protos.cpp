@@ -19,16 +19,9 @@
 namespace {
 
 // The EXTERNPROTO declarations of a file; nothing else is kept.
-class CDeclarations : public CSceneEvents {
+class CDeclarations : public CSceneEventsIgnored {
 public:
     std::vector<CExternProtoText> found;
-    void SceneStart(std::uint64_t, bool) override {}
-    void BeginNode(std::string_view, std::string_view, const CSourcePos&, std::uint64_t) override {}
-    void Field(const CFieldText&) override {}
-    void EndNode(const CSourcePos&, std::uint64_t) override {}
-    void UseNode(std::string_view, const CSourcePos&) override {}
-    void BeginProtoBody(std::string_view, const CSourcePos&) override {}
-    void EndProtoBody(const CSourcePos&) override {}
     void ExternProto(const CExternProtoText& declaration) override { found.push_back(declaration); }
 };
 

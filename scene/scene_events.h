@@ -74,6 +74,18 @@ public:
     virtual void EndProtoBody(const CSourcePos& at) = 0;
 };
 
+// Every event ignored: the base of a reader that wants only some of them.
+class CSceneEventsIgnored : public CSceneEvents {
+public:
+    void SceneStart(std::uint64_t, bool) override {}
+    void BeginNode(std::string_view, std::string_view, const CSourcePos&, std::uint64_t) override {}
+    void Field(const CFieldText&) override {}
+    void EndNode(const CSourcePos&, std::uint64_t) override {}
+    void UseNode(std::string_view, const CSourcePos&) override {}
+    void BeginProtoBody(std::string_view, const CSourcePos&) override {}
+    void EndProtoBody(const CSourcePos&) override {}
+};
+
 // Why a scanner stopped.
 struct CScanError {
     CSourcePos at;            // where the problem was found

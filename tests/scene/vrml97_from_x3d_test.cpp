@@ -19,18 +19,13 @@ CVrml97Text Converted(const std::string& text) {
 }
 
 // The node types of a VRML97 text in the order they open; the scan must succeed.
-class CTypes : public CSceneEvents {
+class CTypes : public CSceneEventsIgnored {
 public:
     std::vector<std::string> types;
-    void SceneStart(std::uint64_t, bool) override {}
     void BeginNode(std::string_view type, std::string_view, const CSourcePos&, std::uint64_t) override {
         types.emplace_back(type);
     }
-    void Field(const CFieldText&) override {}
-    void EndNode(const CSourcePos&, std::uint64_t) override {}
     void UseNode(std::string_view name, const CSourcePos&) override { types.push_back("USE " + std::string(name)); }
-    void BeginProtoBody(std::string_view, const CSourcePos&) override {}
-    void EndProtoBody(const CSourcePos&) override {}
 };
 
 std::vector<std::string> Vrml97Types(const std::string& text) {

@@ -176,16 +176,6 @@ TEST(X3dXmlScanner, CrlfLinesAndByteOrderMark)
     EXPECT_NE(s.log.find("begin Viewpoint at 3:1"), std::string::npos) << s.log;
 }
 
-class CIgnore : public CSceneEvents {
-public:
-    void SceneStart(std::uint64_t, bool) override {}
-    void BeginNode(std::string_view, std::string_view, const CSourcePos&, std::uint64_t) override {}
-    void Field(const CFieldText&) override {}
-    void EndNode(const CSourcePos&, std::uint64_t) override {}
-    void UseNode(std::string_view, const CSourcePos&) override {}
-    void BeginProtoBody(std::string_view, const CSourcePos&) override {}
-    void EndProtoBody(const CSourcePos&) override {}
-};
 
 TEST(X3dXmlScanner, HostileInputEndsWithOneMessageSoon)
 {
@@ -224,7 +214,7 @@ TEST(X3dXmlScanner, HostileInputEndsWithOneMessageSoon)
 
 TEST(X3dXmlScanner, HugeTagsAndDeepNestingAreRefusedWithoutHoldingThem)
 {
-    CIgnore ignore;
+    CSceneEventsIgnored ignore;
     // A 2 GiB attribute: refused once expat would hold more than the limit, after a few MiB read.
     CGeneratedSource huge("<X3D><Scene>\n<Viewpoint description='", "x", std::uint64_t{2} << 30, "'/></Scene></X3D>");
     CScanError error;
