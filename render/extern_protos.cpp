@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "scene/byte_source.h"
-#include "scene/classic_scanner.h"
 #include "scene/format.h"
+#include "scene/scan_scene.h"
 #include "scene/scene_events.h"
 
 namespace {
@@ -62,10 +62,10 @@ struct CExternProtoFetcher::CState {
         std::unique_ptr<CByteSource> source = OpenByteSource(path, &error);
         CSceneEncoding encoding = CSceneEncoding::kVrml97;
         if (source) source = PeekSceneEncoding(std::move(source), &encoding, &error);
-        if (!source || encoding == CSceneEncoding::kX3dXml) return;
+        if (!source) return;
         CDeclarations declarations;
         CScanError scanError;
-        ScanClassic(*source, encoding, declarations, scanError);  // what it found before any error
+        ScanScene(*source, encoding, declarations, scanError);  // what it found before any error
         for (CExternProtoText& d : declarations.found) declared.push_back(std::move(d));
     }
 

@@ -26,7 +26,6 @@
 #include <GL/gl.h>
 
 #include "render/extern_protos.h"
-#include "scene/format.h"
 #include "scene/vrml97_from_x3d.h"
 
 #include <algorithm>
@@ -259,7 +258,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     CVrml97Text converted;
     std::string why;
     const CX3dRead x3d = Vrml97FromX3d(path, &converted, &why);
-    if (x3d == CX3dRead::kFailed && why != std::string(": ") + kNotASceneMessage) {
+    if (x3d == CX3dRead::kFailed) {
         error = path + why;
         return false;
     }

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "scene/classic_scanner.h"
 #include "scene/format.h"
-#include "scene/x3d_xml.h"
+#include "scene/scan_scene.h"
 
 namespace {
 
@@ -52,19 +51,8 @@ int LoadScene(std::unique_ptr<CByteSource> source, CSceneModel& model, std::stri
     CLineEndingSource lines(*scene, model.lineEnding);
     CSceneModelBuilder builder(model);
     CScanError scanError;
-    bool ok = false;
-    if (encoding == CSceneEncoding::kX3dXml) {
-        ok = ScanX3dXml(lines, builder, scanError);
-    } else {
-        ok = ScanClassic(lines, encoding, builder, scanError);
-    }
-    if (ok) return 0;
-    if (scanError.readFailed || scanError.notAScene) {
-        *error = ": " + scanError.message;
-    } else {
-        *error = ":" + std::to_string(scanError.at.line) + ":" + std::to_string(scanError.at.column) + ": " +
-                 scanError.message;
-    }
+    if (ScanScene(lines, encoding, builder, scanError)) return 0;
+    *error = ScanErrorText(scanError);
     return 1;
 }
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <string_view>
 
-#include "scene/classic_scanner.h"
 #include "scene/format.h"
+#include "scene/scan_scene.h"
 #include "scene/scene_events.h"
 #include "scene/vrml97_nodes.h"
 #include "scene/x3d_xml.h"
@@ -386,8 +386,9 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
     CSceneEncoding encoding = CSceneEncoding::kVrml97;
     std::unique_ptr<CByteSource> scene = PeekSceneEncoding(std::move(source), &encoding, error);
     if (!scene) {
+        const bool notAScene = *error == kNotASceneMessage;
         *error = ": " + *error;
-        return CX3dRead::kFailed;
+        return notAScene ? CX3dRead::kNotAScene : CX3dRead::kFailed;
     }
     if (encoding == CSceneEncoding::kVrml97) return CX3dRead::kVrml97;
     const bool xml = encoding == CSceneEncoding::kX3dXml;
@@ -395,14 +396,8 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
     CKeepingSource keeping(*scene, all);
     CTreeBuilder tree(xml, all);
     CScanError scanError;
-    const bool ok = xml ? ScanX3dXml(keeping, tree, scanError) : ScanClassic(keeping, encoding, tree, scanError);
-    if (!ok) {
-        if (scanError.readFailed || scanError.notAScene) {
-            *error = ": " + scanError.message;
-        } else {
-            *error = ":" + std::to_string(scanError.at.line) + ":" + std::to_string(scanError.at.column) + ": " +
-                     scanError.message;
-        }
+    if (!ScanScene(keeping, encoding, tree, scanError)) {
+        *error = ScanErrorText(scanError);
         return CX3dRead::kFailed;
     }
     all.clear();

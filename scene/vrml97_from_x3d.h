@@ -19,6 +19,7 @@ struct CVrml97Text {
 enum class CX3dRead {
     kConverted,
     kVrml97,  // the file is VRML97 already: nothing converted, out untouched
+    kNotAScene,  // neither VRML97 nor X3D by its first bytes (whatever else may read it)
     kFailed,  // *error says why, as LoadScene spells it: ": why" or ":line:column: why"
 };
 

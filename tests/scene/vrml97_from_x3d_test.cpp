@@ -220,6 +220,6 @@ TEST(Vrml97FromX3d, Vrml97IsLeftToItsReaderAndBrokenX3dSaysWhere) {
     EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("<X3D><Scene><Group></Scene></X3D>"), &out, &error),
               CX3dRead::kFailed);
     EXPECT_EQ(error.substr(0, 3), ":1:") << error;
-    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("solid cube\n"), &out, &error), CX3dRead::kFailed);
+    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("solid cube\n"), &out, &error), CX3dRead::kNotAScene);
     EXPECT_NE(error.find("not a VRML97 or X3D scene"), std::string::npos) << error;
 }
