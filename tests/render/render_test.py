@@ -76,21 +76,31 @@ CAMERAS = [
 ]
 
 
+def centred_markers(result, out, what):
+    """The yellow and cyan markers' centres of a 320x240 picture that must have been drawn
+    silently, the yellow one checked to be within 1 px of the centre; None when it fails."""
+    if not check(result.returncode == 0 and result.stderr == "", f"{what}: status {result.returncode}, {result.stderr!r}"):
+        return None
+    rows = read_png(out)
+    target, up = centroid(rows, is_yellow), centroid(rows, is_cyan)
+    if not check(target and up, f"{what}: target marker {target}, up marker {up}"):
+        return None
+    print(f"{what}: target at {target[0]:.2f},{target[1]:.2f}; up at {up[0]:.2f},{up[1]:.2f}")
+    check(abs(target[0] - 159.5) <= 1 and abs(target[1] - 119.5) <= 1,
+          f"{what}: target marker at {target[:2]}, not within 1 px of the centre")
+    return target, up
+
+
 def test_reference_scene(work):
     for platform in ("surfaceless", "device"):
         for index, camera in enumerate(CAMERAS):
             out = os.path.join(work, f"reference-{platform}-{index}.png")
             result = render(work, out, camera, env=no_display_env(work, OVIX_EGL_PLATFORM=platform))
             what = f"{platform} camera {index} {camera}"
-            if not check(result.returncode == 0 and result.stderr == "", f"{what}: status {result.returncode}, {result.stderr!r}"):
+            markers = centred_markers(result, out, what)
+            if markers is None:
                 continue
-            rows = read_png(out)
-            target, up = centroid(rows, is_yellow), centroid(rows, is_cyan)
-            if not check(target and up, f"{what}: target marker {target}, up marker {up}"):
-                continue
-            print(f"{what}: target at {target[0]:.2f},{target[1]:.2f}; up at {up[0]:.2f},{up[1]:.2f}")
-            check(abs(target[0] - 159.5) <= 1 and abs(target[1] - 119.5) <= 1,
-                  f"{what}: target marker at {target[:2]}, not within 1 px of the centre")
+            target, up = markers
             check(abs(up[0] - target[0]) <= 1 and target[1] - up[1] >= 10,
                   f"{what}: up marker at {up[:2]}, not straight above the target's {target[:2]}")
 
@@ -281,16 +291,10 @@ def test_viewpoint(work):
         out = os.path.join(work, f"viewpoint-{selector}.png")
         result = subprocess.run([CLI, "--scene", scene, "--viewpoint", selector, "--render", out, "--size", "320x240"],
                                 capture_output=True, text=True, env=no_display_env(work), timeout=120)
-        if not check(result.returncode == 0 and result.stderr == "",
-                     f"--viewpoint {selector}: status {result.returncode}, {result.stderr!r}"):
+        markers = centred_markers(result, out, f"--viewpoint {selector}")
+        if markers is None:
             continue
-        rows = read_png(out)
-        target, top = centroid(rows, is_yellow), centroid(rows, is_cyan)
-        if not check(target and top, f"--viewpoint {selector}: markers {target}, {top}"):
-            continue
-        print(f"--viewpoint {selector}: marker at {target[0]:.2f},{target[1]:.2f}; above it {top[0]:.2f},{top[1]:.2f}")
-        check(abs(target[0] - 159.5) <= 1 and abs(target[1] - 119.5) <= 1,
-              f"--viewpoint {selector}: marker at {target[:2]}, not within 1 px of the centre")
+        target, top = markers
         # fieldOfView 0.5 across 240 pixels: 1 unit at distance 6 is this many pixels.
         expected = 120 / (6 * math.tan(0.25))
         check(abs(top[0] - target[0]) <= 1 and abs((target[1] - top[1]) - expected) <= 2,
