@@ -225,7 +225,9 @@ int main(int argc, char** argv) {
     CatchStopSignals();
     COutput output;
     const int status = Run(options, output);
-    // Stopped by a signal: the shell's usual status for it.
-    if (const int signal = StopSignal(); signal != 0) return 128 + signal;
+    // Stopped by a signal: the shell's usual status for it. An edit in place that a signal did
+    // not stop was done, the file replaced: that is what the status says.
+    const bool editDone = options.mode == CCliOptions::Mode::kScene && options.inPlace && status == 0;
+    if (const int signal = StopSignal(); signal != 0 && !editDone) return 128 + signal;
     return status;
 }

@@ -53,6 +53,8 @@ const char kCliUsage[] =
     "  --def NAME            the added Viewpoint's DEF name\n"
     "  --in-place            replace FILE instead of writing to standard output; FILE is\n"
     "                        untouched unless the new one is complete and reads back\n"
+    "  --break-links         with --in-place, replace a file that has other names (hard\n"
+    "                        links) under this name alone\n"
     "With --scene, --fov, --description and --center-of-rotation (X3D scenes only) set those\n"
     "fields too.\n"
     "  --render OUT.png      draw what the camera sees into a PNG: the scene of --scene (a\n"
@@ -133,7 +135,8 @@ std::string CheckSceneCombination(const CCliOptions& options, bool batch) {
     if (!options.scene) {
         const std::pair<bool, const char*> sceneOnly[] = {
             {options.viewpoint.has_value(), "--viewpoint"}, {options.add, "--add"},
-            {options.def.has_value(), "--def"}, {options.inPlace, "--in-place"}, {options.json, "--json"}};
+            {options.def.has_value(), "--def"}, {options.inPlace, "--in-place"}, {options.json, "--json"},
+            {options.breakLinks, "--break-links"}};
         for (const auto& [given, name] : sceneOnly) {
             if (given) return std::string(name) + " goes with --scene FILE";
         }
@@ -150,6 +153,7 @@ std::string CheckSceneCombination(const CCliOptions& options, bool batch) {
     }
     if (options.viewpoint && options.add) return "--viewpoint and --add do not go together";
     if (options.def && !options.add) return "--def goes with --add";
+    if (options.breakLinks && !options.inPlace) return "--break-links goes with --in-place";
     if (!options.viewpoint && !options.add) {
         const std::pair<bool, const char*> rewriting[] = {
             {options.inPlace, "--in-place"}, {options.fieldOfView.has_value(), "--fov"},
@@ -275,6 +279,8 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.add = true;
         } else if (name == "--in-place") {
             options.inPlace = true;
+        } else if (name == "--break-links") {
+            options.breakLinks = true;
         } else if (name == "--json") {
             options.json = true;
         } else if (name == "--jobs") {

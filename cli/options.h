@@ -25,6 +25,7 @@ struct CCliOptions {
     bool add = false;
     std::optional<std::string> def;
     bool inPlace = false;
+    bool breakLinks = false;      // --in-place may part a hard-linked file from its other names
     bool json = false;
 };
 

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,14 +16,23 @@ volatile std::sig_atomic_t stopSignal = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 bool caught[3] = {};  // set before any handler is installed, only read after
 
+// A file to remove when a second signal ends the program; only changed with the signals held.
+char removeOnEnd[4096];
+volatile std::sig_atomic_t haveRemoveOnEnd = 0;
+
 void OnStopSignal(int signal) {
-    stopSignal = signal;
-    // Back to the default, so that the next one ends the program at once.
+    if (stopSignal == 0) {
+        stopSignal = signal;
+        return;
+    }
+    // The second one ends the program at once, as it would have ended without us.
+    if (haveRemoveOnEnd) ::unlink(removeOnEnd);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     for (int i = 0; i < 3; ++i) {
         if (caught[i]) sigaction(kStopSignals[i], &fallback, nullptr);
     }
+    ::raise(signal);  // delivered once this handler returns
 }
 
 // Returns false, with errno set, at a failed write. A descriptor left non-blocking by whoever
@@ -104,3 +114,20 @@ void CatchStopSignals() {
 }
 
 int StopSignal() { return stopSignal; }
+
+void HoldStopSignals(bool held) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals) sigaddset(&set, signal);
+    ::pthread_sigmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+bool RemoveOnSecondSignal(const char* path) {
+    haveRemoveOnEnd = 0;
+    if (path == nullptr) return true;
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof removeOnEnd) return false;
+    std::memcpy(removeOnEnd, path, length + 1);
+    haveRemoveOnEnd = 1;
+    return true;
+}

@@ -29,7 +29,14 @@ private:
 void ErrorMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // From here on SIGINT, SIGTERM and SIGHUP (those not ignored when the program started) ask it to
-// stop: reading ends, the line being written is finished. A second one ends it at once.
+// stop: reading ends, the line being written is finished. A second one ends it at once (after
+// removing the file named by RemoveOnSecondSignal).
 void CatchStopSignals();
 // The signal that asked to stop, or 0.
 int StopSignal();
+// Holds back (or lets through again) SIGINT, SIGTERM and SIGHUP on this thread: a step that must
+// not be cut in two.
+void HoldStopSignals(bool held);
+// The file (null: none) that the second signal removes before it ends the program, such as a
+// temporary file half written; set it with the signals held. False when the name is too long.
+bool RemoveOnSecondSignal(const char* path);

@@ -1,6 +1,7 @@
 #include "cli/scene_command.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "text/printable.h"
 #include "scene/aim.h"
@@ -18,6 +19,15 @@ int Fail(const std::string& file, const std::string& reason, int status) {
     return status;
 }
 
+// The edit in place stops at the first SIGINT, SIGTERM or SIGHUP, up to the rename; a second
+// one ends the program at once, without leaving the temporary file behind.
+class CSignalWatch final : public CReplaceWatch {
+public:
+    bool StopRequested() override { return StopSignal() != 0; }
+    void Hold(bool held) override { HoldStopSignals(held); }
+    void TempFile(const char* path) override { RemoveOnSecondSignal(path); }
+};
+
 int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output) {
     const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};
     CAimOptions aim;
@@ -31,7 +41,17 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     if (options.inPlace) {
         const std::optional<std::string> selector =
             options.add ? std::nullopt : std::optional<std::string>(*options.viewpoint);
-        const int status = AimSceneFileInPlace(path, selector, camera, aim, options.def, &error);
+        CSignalWatch watch;
+        std::vector<std::string> warnings;
+        CReplaceOptions replace;
+        replace.breakLinks = options.breakLinks;
+        replace.watch = &watch;
+        replace.warnings = &warnings;
+        const int status = AimSceneFileInPlace(path, selector, camera, aim, options.def, &error, replace);
+        for (const std::string& warning : warnings) ErrorMessage("ovix-cli: %s: %s\n", shown.c_str(), warning.c_str());
+        if (status == kReplaceStopped) {
+            return Fail(shown, ": stopped by a signal before the file was replaced; it was left as it is", 1);
+        }
         return status == 0 ? 0 : Fail(shown, error, status);
     }
 

@@ -1,24 +1,49 @@
 #include "scene/aim_file.h"
 
+#include "scene/file_lock.h"
 #include "scene/replace_file.h"
 #include "scene/scene_model_load.h"
 #include "scene/viewpoint_edits.h"
 
+namespace {
+
+// The scene read through a source that ends when the watch asks to stop.
+int LoadWatched(const std::string& path, CSceneModel& model, std::string* error, CReplaceWatch* watch) {
+    if (!watch) return LoadScene(path, model, error);
+    std::unique_ptr<CByteSource> source = OpenByteSource(path, error);
+    if (!source) {
+        *error = ": " + *error;
+        return 1;
+    }
+    const int status =
+        LoadScene(MakeStoppableSource(std::move(source), [watch] { return watch->StopRequested(); }), model, error);
+    return status != 0 && watch->StopRequested() ? kReplaceStopped : status;
+}
+
+}  // namespace
+
 int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
                         const CCameraTexts& camera, const CAimOptions& options,
-                        const std::optional<std::string>& watchedDef, std::string* error) {
+                        const std::optional<std::string>& watchedDef, std::string* error,
+                        const CReplaceOptions& replace) {
     auto fail = [&](const std::string& reason, int status) {
         *error = ": " + reason;
         return status;
     };
+    CReplaceWatch* watch = replace.watch;
+    // Held from the first read to the rename: a second writer waits, then reads our edit.
+    CFileLock lock;
+    std::string reason;
+    const int locked = lock.Lock(path, &reason, [watch] { return watch && watch->StopRequested(); });
+    if (locked == CFileLock::kStopped) return kReplaceStopped;
+    if (locked != 0) return fail(reason, locked);
     // Taken before the first read, so that a change by someone else meanwhile is not overwritten.
     CFileStamp stamp;
-    std::string reason;
     if (!ReadFileStamp(path, &stamp, &reason)) return fail(reason, 1);
 
     CSceneModel model;
     if (watchedDef) model.watchedDef = *watchedDef;
-    if (LoadScene(path, model, error) != 0) return 1;
+    if (const int loaded = LoadWatched(path, model, error, watch); loaded != 0) return loaded;
 
     CViewpointChange change;
     const int planned = selector ? PlanAim(model, *selector, camera, options, &change, &reason)
@@ -30,7 +55,7 @@ int AimSceneFileInPlace(const std::string& path, const std::optional<std::string
     const std::size_t expectedPlaces = model.places.size() + (selector ? 0 : 1);
     const CVerifyFile verify = [&](const std::string& tmpPath, std::string* why) {
         CSceneModel check;
-        if (LoadScene(tmpPath, check, why) != 0) {
+        if (LoadWatched(tmpPath, check, why, watch) != 0) {
             *why = "it" + *why;
             return false;
         }
@@ -41,7 +66,10 @@ int AimSceneFileInPlace(const std::string& path, const std::optional<std::string
         }
         return true;
     };
-    const int status = RewriteFileInPlace(path, edits, verify, &reason, &stamp);
-    if (status != 0) return fail(reason, status);
+    CReplaceOptions withLock = replace;
+    withLock.expected = &stamp;
+    withLock.lock = &lock;
+    const int status = RewriteFileInPlace(path, edits, verify, &reason, withLock);
+    if (status != 0) return status == kReplaceStopped ? status : fail(reason, status);
     return 0;
 }

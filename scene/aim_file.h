@@ -7,11 +7,15 @@
 #include <string>
 
 #include "scene/aim.h"
+#include "scene/replace_file.h"
 
 // selector names the Viewpoint to aim (a listing number or DEF name); nothing adds a new one.
 // watchedDef, when given, is the DEF name the scan looks out for (--def). Returns 0; else 1 or
 // 2 (as RewriteFileInPlace) with *error set to one line that follows the file's name: ": reason",
-// or ":41:7: expected ..." for a syntax error. On any failure the file is as it was.
+// or ":41:7: expected ..." for a syntax error; or kReplaceStopped. On any failure the file is as
+// it was. The file is locked (scene/file_lock.h) from its first read to the rename. replace
+// gives --break-links, the watch and where the warnings go; its stamp and lock are this call's.
 int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
                         const CCameraTexts& camera, const CAimOptions& options,
-                        const std::optional<std::string>& watchedDef, std::string* error);
+                        const std::optional<std::string>& watchedDef, std::string* error,
+                        const CReplaceOptions& replace = {});

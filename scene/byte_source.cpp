@@ -134,6 +134,25 @@ private:
     std::string m_error;
 };
 
+class CStoppableSource final : public CByteSource {
+public:
+    CStoppableSource(std::unique_ptr<CByteSource> inner, std::function<bool()> stop)
+        : m_inner(std::move(inner)), m_stop(std::move(stop)) {}
+    bool Next(std::string_view& chunk) override
+    {
+        if (m_error.empty() && m_stop())
+            m_error = "stopped";
+        return m_error.empty() && m_inner->Next(chunk);
+    }
+    const std::string& Error() const override { return m_error.empty() ? m_inner->Error() : m_error; }
+    bool IsGzip() const override { return m_inner->IsGzip(); }
+
+private:
+    std::unique_ptr<CByteSource> m_inner;
+    std::function<bool()> m_stop;
+    std::string m_error;
+};
+
 class CFdSink final : public CByteSink {
 public:
     explicit CFdSink(int fd) : m_fd(fd) { m_buf.reserve(kReadChunk); }
@@ -237,6 +256,11 @@ std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunz
 std::unique_ptr<CByteSource> MakeMemoryByteSource(std::string bytes, std::size_t chunkSize)
 {
     return std::make_unique<CMemorySource>(std::move(bytes), chunkSize);
+}
+
+std::unique_ptr<CByteSource> MakeStoppableSource(std::unique_ptr<CByteSource> inner, std::function<bool()> stop)
+{
+    return std::make_unique<CStoppableSource>(std::move(inner), std::move(stop));
 }
 
 std::unique_ptr<CByteSink> MakeFdSink(int fd)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunz
 // The given bytes, in chunks of at most chunkSize (tests, and text already in memory). Not
 // gunzipped: wrap with MakeGunzipSource (scene/gzip.h) for that.
 std::unique_ptr<CByteSource> MakeMemoryByteSource(std::string bytes, std::size_t chunkSize = 65536);
+
+// inner's bytes until stop says so; then Next fails with the error "stopped".
+std::unique_ptr<CByteSource> MakeStoppableSource(std::unique_ptr<CByteSource> inner, std::function<bool()> stop);
 
 // Writes through a 256 KiB buffer to fd, which stays open and is not synced.
 std::unique_ptr<CByteSink> MakeFdSink(int fd);

@@ -78,11 +78,14 @@ bool RewriteStream(CByteSource& source, const CSceneEdits& edits, CByteSink& sin
     return true;
 }
 
-int RewriteSceneFile(const std::string& path, const CSceneEdits& edits, CByteSink& out, std::string* error)
+int RewriteSceneFile(const std::string& path, const CSceneEdits& edits, CByteSink& out, std::string* error,
+                     const std::function<bool()>& stop)
 {
     std::unique_ptr<CByteSource> source = OpenByteSource(path, error);
     if (!source)
         return 1;
+    if (stop)
+        source = MakeStoppableSource(std::move(source), stop);
     std::unique_ptr<CByteSink> gzip;
     CByteSink& sink = source->IsGzip() ? *(gzip = MakeGzipSink(out)) : out;
     if (!RewriteStream(*source, edits, sink, error))

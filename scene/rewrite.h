@@ -2,6 +2,7 @@
 // Memory stays the same whatever the scene's size.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "scene/byte_source.h"
@@ -15,6 +16,7 @@ bool RewriteStream(CByteSource& source, const CSceneEdits& edits, CByteSink& sin
 
 // Opens path, rewrites it into out with edits, compressed again when the file is gzip, and
 // finishes out. Returns 0, or 1 for a fault of the input (cannot open or read it, edits past its
-// end) or 2 for one of the output, with *error set (the reason only).
+// end) or 2 for one of the output, with *error set (the reason only). When stop says so, reading
+// ends there (status 1, "stopped").
 int RewriteSceneFile(const std::string& path, const CSceneEdits& edits, CByteSink& out,
-                     std::string* error);
+                     std::string* error, const std::function<bool()>& stop = {});

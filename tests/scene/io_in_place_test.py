@@ -125,6 +125,59 @@ class InPlace(unittest.TestCase):
         self.assertEqual(read(packed)[:2], b"\x1f\x8b")
         self.assertEqual(gzip.decompress(read(packed)), stdout_copy.encode())
 
+    def test_files_it_should_not_replace(self):
+        """Read-only, not the user's to write, or one of several names: refused with status 2,
+        unless --break-links; a file the user may write but not own is replaced with a warning."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give files away")
+        os.chmod(self.tmp, 0o777)
+        nobody = 65534
+
+        def as_nobody():
+            os.setgid(nobody)
+            os.setgroups([])
+            os.setuid(nobody)
+
+        cases = [
+            # label, mode, hard link, run as nobody, --break-links, status, message after the name
+            ("read-only", 0o444, False, False, False, 2, "the file is read-only (mode 0444); it was left as it is"),
+            ("root's file", 0o644, False, True, False, 2,
+             "you may not write this file (it belongs to root, mode 0644); it was left as it is"),
+            ("two names", 0o644, True, False, False, 2,
+             "the file has 2 names (hard links), and a new file would have this one alone; "
+             "--break-links goes ahead"),
+            ("two names, --break-links", 0o644, True, False, True, 0, None),
+            ("root's, writable by all", 0o666, False, True, False, 0,
+             "the new file belongs to nobody:nogroup, not root:root as the old one did "
+             "(only root may give a file away)"),
+        ]
+        for label, mode, linked, nobody_runs, breaks, status, message in cases:
+            with self.subTest(label):
+                path = self.copy("hall.wrl")
+                os.chown(path, 0, 0)
+                os.chmod(path, mode)
+                other = os.path.join(self.tmp, "other.wrl")
+                if linked:
+                    os.link(path, other)
+                before = read(path)
+                args = [CLI, "--scene", path, "--viewpoint", "1", "--in-place", *CAMERA]
+                if breaks:
+                    args.insert(-3, "--break-links")
+                r = subprocess.run(args, capture_output=True, stdin=subprocess.DEVNULL, timeout=120,
+                                   preexec_fn=as_nobody if nobody_runs else None)
+                err = r.stderr.decode()
+                self.assertEqual(r.returncode, status, err)
+                if message:
+                    self.assertEqual(err, "ovix-cli: %s: %s\n" % (path, message))
+                else:
+                    self.assertEqual(err, "")
+                self.assertEqual(read(path) == before, status != 0)
+                if linked:
+                    self.assertEqual(read(other), before, "the other name keeps its content")
+                    os.remove(other)
+                self.assertEqual(os.listdir(self.tmp), ["hall.wrl"])
+                os.remove(path)
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -1,13 +1,13 @@
 // Replacing a scene in place loses nothing: on every failure (bad input, a check that fails, a
 // full disk, a read-only folder, a file changed meanwhile) the original's bytes are as before and
-// no temporary file is left; on success the new file has the old one's permission bits, and a
-// symbolic link is followed.
+// no temporary file is left; on success the new file has the old one's permission bits and
+// attributes, and a symbolic link is followed. A read-only or hard-linked file is refused, and a
+// second writer waits for the first.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/wait.h>
-
-#include <csignal>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
@@ -72,7 +72,7 @@ private:
 
 TEST(SceneReplace, ReplacesAndKeepsThePermissionBits)
 {
-    for (fs::perms mode : {fs::perms(0640), fs::perms(0755), fs::perms(0444)}) {
+    for (fs::perms mode : {fs::perms(0640), fs::perms(0755), fs::perms(0604)}) {
         CTempFolder tmp;
         const std::string path = tmp / "hall.wrl";
         WriteWhole(path, kOld);
@@ -166,47 +166,151 @@ TEST(SceneReplace, FileChangedMeanwhileIsLeftAsTheOtherWriterMadeIt)
         same[0] = '!';
         WriteWhole(tmp / "hall.wrl", same);
         fs::last_write_time(tmp / "hall.wrl", mtime);
-        EXPECT_EQ(ReplaceFileSafely(tmp / "hall.wrl", Writes(kNew), AcceptAll, &error, &stamp), 1);
+        EXPECT_EQ(ReplaceFileSafely(tmp / "hall.wrl", Writes(kNew), AcceptAll, &error, {.expected = &stamp}), 1);
         EXPECT_EQ(ReadWhole(tmp / "hall.wrl"), same);
         EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"hall.wrl"});
     }
 }
 
-TEST(SceneReplace, InterruptedReplaceLeavesNoTemporaryFile)
+// What a program that stops on a signal sees: the temporary file named while it exists, and a
+// stop asked for before the rename leaves the old file and nothing else.
+class CStopAfter final : public CReplaceWatch {
+public:
+    explicit CStopAfter(int asks) : m_asks(asks) {}
+    bool StopRequested() override { return m_asks-- <= 0; }
+    void Hold(bool held) override
+    {
+        EXPECT_NE(held, m_held) << "holds do not nest";
+        m_held = held;
+    }
+    void TempFile(const char* path) override
+    {
+        EXPECT_TRUE(m_held) << "named inside a hold";
+        if (path) {
+            named = path;
+            existed = fs::exists(named);
+        } else {
+            told = true;
+        }
+    }
+    std::string named;
+    bool existed = false, told = false;
+
+private:
+    int m_asks;
+    bool m_held = false;
+};
+
+TEST(SceneReplace, StopBeforeTheRenameLeavesTheOriginal)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
+    // Stopped as the new file is written, and at the last look before the rename.
+    for (const int asks : {1, 4}) {
         CTempFolder tmp;
         const std::string path = tmp / "hall.wrl";
         WriteWhole(path, kOld);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Half the new file written, then the user presses Ctrl-C (or the system stops us).
-            std::string error;
-            ReplaceFileSafely(path, [&](CByteSink& sink, std::string*) {
-                sink.Write("#VRML V2.0 utf8\n");
-                sink.Finish();
-                (void)!::write(ready[1], "x", 1);
-                for (;;)
-                    ::pause();
-                return true;
-            }, AcceptAll, &error);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the temporary file exists now
-        ::close(ready[0]);
-        EXPECT_EQ(Names(tmp.Path()).size(), 2u);
-        ::kill(child, sig);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "ends as the signal would end it";
+        CStopAfter watch(asks);
+        auto produce = [](CByteSink& sink, std::string*) {
+            return sink.Write("#VRML V2.0 utf8\n") && sink.Write("Viewpoint { }\n");
+        };
+        std::string error;
+        EXPECT_EQ(ReplaceFileSafely(path, produce, AcceptAll, &error, {.watch = &watch}), kReplaceStopped)
+            << asks;
         EXPECT_EQ(ReadWhole(path), kOld);
-        EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"hall.wrl"}) << "signal " << sig;
+        EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"hall.wrl"}) << asks;
+        EXPECT_TRUE(watch.existed && watch.named.starts_with(tmp / ".hall.wrl.ovix-")) << watch.named;
+        EXPECT_TRUE(watch.told) << "the watch hears that the file is gone";
     }
+}
+
+TEST(SceneReplace, RefusesFilesItShouldNotReplace)
+{
+    struct Case {
+        const char* label;
+        fs::perms mode;
+        bool secondName, breakLinks;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"read-only", fs::perms(0444), false, false, 2, "the file is read-only (mode 0444); it was left as it is"},
+        {"read-only for all but the group", fs::perms(0464), false, false, 0, ""},
+        {"two names", fs::perms(0644), true, false, 2,
+         "the file has 2 names (hard links), and a new file would have this one alone; --break-links goes ahead"},
+        {"two names, --break-links", fs::perms(0644), true, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        CTempFolder tmp;
+        const std::string path = tmp / "hall.wrl";
+        WriteWhole(path, kOld);
+        fs::permissions(path, c.mode);
+        if (c.secondName)
+            fs::create_hard_link(path, tmp / "other.wrl");
+        std::string error;
+        EXPECT_EQ(ReplaceFileSafely(path, Writes(kNew), AcceptAll, &error, {.breakLinks = c.breakLinks}), c.status)
+            << c.label << ": " << error;
+        if (c.status != 0) {
+            EXPECT_EQ(error, c.error) << c.label;
+        }
+        EXPECT_EQ(ReadWhole(path), c.status == 0 ? kNew : kOld) << c.label;
+        if (c.secondName) {
+            EXPECT_EQ(ReadWhole(tmp / "other.wrl"), kOld) << c.label;
+        }
+        EXPECT_EQ(Names(tmp.Path()).size(), c.secondName ? 2u : 1u) << c.label;
+    }
+}
+
+TEST(SceneReplace, KeepsExtendedAttributesAndTheAcl)
+{
+    CTempFolder tmp;
+    const std::string path = tmp / "hall.wrl";
+    WriteWhole(path, kOld);
+    fs::permissions(path, fs::perms(0640));
+    // user::rw- user:1234:r-- group::r-- mask::r-- other::---, as setfacl writes it.
+    const std::uint32_t header = 2;
+    struct Entry { std::uint16_t tag, perm; std::uint32_t id; };
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, 1234}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    std::string acl(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const Entry& e : entries)
+        acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    if (::setxattr(path.c_str(), "user.origin", "scanned", 7, 0) != 0 ||
+        ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no extended attributes or ACLs here: " << std::strerror(errno);
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(ReplaceFileSafely(path, Writes(kNew), AcceptAll, &error, {.warnings = &warnings}), 0) << error;
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    auto attribute = [&](const char* name) {
+        char value[256];
+        const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+        return size < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(size));
+    };
+    EXPECT_EQ(ReadWhole(path), kNew);
+    EXPECT_EQ(attribute("user.origin"), "scanned");
+    EXPECT_EQ(attribute("system.posix_acl_access"), acl);
+}
+
+TEST(SceneReplace, SecondWriterWaitsForTheLockThenGivesUp)
+{
+    CTempFolder tmp;
+    const std::string path = tmp / "hall.wrl";
+    WriteWhole(path, kOld);
+    auto first = std::make_unique<CFileLock>();
+    std::string error;
+    ASSERT_EQ(first->Lock(path, &error), 0) << error;
+    CFileLock second;
+    EXPECT_EQ(second.Lock(path, &error, {}, 100), 1);
+    EXPECT_EQ(error, "the file is being edited by another program; it was left as it is");
+    EXPECT_EQ(ReplaceFileSafely(path, Writes(kNew), AcceptAll, &error), 1) << "waits the whole bound, then gives up";
+    EXPECT_EQ(ReadWhole(path), kOld);
+    // The first writer renames a new file over the path: a later lock is on the new file.
+    WriteWhole(tmp / "new.wrl", kNew);
+    fs::rename(tmp / "new.wrl", path);
+    first.reset();
+    ASSERT_EQ(second.Lock(path, &error, {}, 100), 0) << error;
+    struct stat locked {}, now {};
+    ASSERT_EQ(::fstat(second.Fd(), &locked), 0);
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(locked.st_ino, now.st_ino);
 }
 
 TEST(SceneReplace, FullDiskLeavesTheOriginal)

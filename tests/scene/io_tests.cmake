@@ -16,3 +16,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME scene_in_place
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_in_place_test.py
           $<TARGET_FILE:ovix-cli> ${CMAKE_CURRENT_LIST_DIR}/data)
+
+# ovix-cli --in-place beside another writer and under signals, with strace holding a call back.
+add_test(NAME scene_writers
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_writers_test.py $<TARGET_FILE:ovix-cli>)
+set_tests_properties(scene_writers PROPERTIES TIMEOUT 600)
