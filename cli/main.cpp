@@ -10,14 +10,15 @@
 #include <cstring>
 #include <string>
 
-#include "calc/calc_core.h"
 #include "cli/answer_writer.h"
 #include "cli/batch_answers.h"
 #include "cli/batch_reader.h"
 #include "cli/block_batch.h"
+#include "cli/camera_check.h"
 #include "cli/camera_notes.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/render_arguments.h"
 #include "cli/render_launch.h"
 #include "cli/scene_command.h"
 #include "text/printable.h"
@@ -36,41 +37,12 @@ int WithOutputWritten(COutput& output, int status) {
 }
 
 int RunSingle(const CCliOptions& options, COutput& output) {
-    CCalcCore calc;
-    calc.m_nDecimals = options.decimals;
-    calc.m_bPrecise = options.precise;
-    calc.m_strPosition = options.inputs[0];
-    calc.m_strTarget = options.inputs[1];
-    calc.m_strUp = options.inputs[2];
-    calc.ComputeOrientation();
-
-    // What the calculator's rules guessed, and numbers no VRML file can hold, from the texts as
-    // typed; the computation above is the window's, untouched.
-    CCameraNotes notes;
-    const std::pair<const char*, const std::string*> inputs[] = {
-        {"position", &calc.m_strPosition}, {"target", &calc.m_strTarget}, {"up", &calc.m_strUp}};
-    CVector3 values[3];
-    bool allRead = true;
-    for (int i = 0; i < 3; ++i) {
-        // A box that did not hold three numbers is reported as that alone, below.
-        const bool read = values[i].Parse(options.inputs[i]);
-        if (read) NoteBoxText(inputs[i].first, options.inputs[i], options.decimals, notes);
-        allRead = read && allRead;
-    }
-    // An infinite number is refused already; the fallbacks it sets off say nothing more.
-    if (allRead && notes.errors.empty()) NoteCamera(values[0], values[1], values[2], options.precise, notes);
-    // A text that did not hold three numbers is the only one the calculator clears.
-    for (const auto& [name, text] : inputs) {
-        if (text->empty()) notes.errors.push_back(std::string(name) + ": expected three numbers");
-    }
-    if (options.strict) {
-        notes.errors.insert(notes.errors.end(), notes.warnings.begin(), notes.warnings.end());
-        notes.warnings.clear();
-    }
-
+    const CCameraCheck check = CheckCamera(options.inputs[0], options.inputs[1], options.inputs[2],
+                                           options.decimals, options.precise, options.strict);
     // Nothing on standard output for a camera that failed: a script appending the line to a
     // scene would otherwise break the scene.
-    if (notes.errors.empty()) {
+    if (check.notes.errors.empty()) {
+        const CCalcCore& calc = check.calc;
         CAnswerWriter(options).AppendViewpoint(output.pending, calc.m_strPosition,
                                                calc.m_strOrientation, calc.m_strTarget);
         // Written before the messages, so that they come after it on a shared terminal.
@@ -79,14 +51,8 @@ int RunSingle(const CCliOptions& options, COutput& output) {
             return 2;
         }
     }
-    if (options.verbose) {
-        ErrorMessage("position: %s\ntarget: %s\nup: %s\norientation: %s\n",
-                     calc.m_strPosition.c_str(), calc.m_strTarget.c_str(), calc.m_strUp.c_str(),
-                     calc.m_strOrientation.c_str());
-    }
-    for (const std::string& warning : notes.warnings) ErrorMessage("ovix-cli: %s\n", warning.c_str());
-    for (const std::string& error : notes.errors) ErrorMessage("ovix-cli: %s\n", error.c_str());
-    return notes.errors.empty() ? 0 : 1;
+    ReportCamera(check, options.verbose);
+    return check.notes.errors.empty() ? 0 : 1;
 }
 
 int RunInverse(const CCliOptions& options, COutput& output) {
@@ -214,7 +180,10 @@ int Run(const CCliOptions& options, COutput& output) {
 
 int main(int argc, char** argv) {
     // A picture is the helper program's job, with its own options.
-    if (WantsRender(argc, argv)) return RunRenderHelper(argc, argv);
+    if (WantsRender(argc, argv)) {
+        if (const int status = CheckRenderArguments(argc, argv); status >= 0) return status;
+        return RunRenderHelper(argc, argv);
+    }
 
     CCliOptions options;
     const std::string error = ParseCliOptions(argc, argv, options);

@@ -5,8 +5,9 @@
 #include <numbers>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "cli/one_line_text.h"
+#include "text/one_line_text.h"
 #include "geometry/format_number.h"
 #include "text/printable.h"
 
@@ -144,7 +145,7 @@ std::string CheckSceneCombination(const CCliOptions& options, bool batch) {
     }
     const std::pair<bool, const char*> others[] = {
         {batch, "--batch"}, {options.inverse, "--inverse"}, {options.x3d, "--x3d"},
-        {options.verbose, "--verbose"}, {options.jobs.has_value(), "--jobs"}};
+        {options.jobs.has_value(), "--jobs"}};
     for (const auto& [given, name] : others) {
         if (given) {
             return std::string(name) + " does not go with --scene" +
@@ -158,7 +159,7 @@ std::string CheckSceneCombination(const CCliOptions& options, bool batch) {
         const std::pair<bool, const char*> rewriting[] = {
             {options.inPlace, "--in-place"}, {options.fieldOfView.has_value(), "--fov"},
             {options.description.has_value(), "--description"},
-            {options.centerOfRotation, "--center-of-rotation"}};
+            {options.centerOfRotation, "--center-of-rotation"}, {options.verbose, "--verbose"}};
         for (const auto& [given, name] : rewriting) {
             if (given) return std::string(name) + " goes with --viewpoint or --add";
         }
@@ -215,6 +216,7 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
     bool batch = false;
     bool optionsEnded = false;
     std::string_view fieldOfViewText;
+    std::vector<std::string_view> valuesGiven;  // an option's value given twice cannot mean both
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || !LooksLikeOption(arg)) {
@@ -234,6 +236,10 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         if (attached && !takesValue) return "option '" + Printable(name) + "' takes no value";
         std::string_view value;
         if (takesValue) {
+            for (const std::string_view given : valuesGiven) {
+                if (given == name) return std::string(name) + " is given twice";
+            }
+            valuesGiven.push_back(name);
             if (attached) {
                 value = *attached;
             } else if (i + 1 < argc) {

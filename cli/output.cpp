@@ -20,19 +20,31 @@ bool caught[3] = {};  // set before any handler is installed, only read after
 char removeOnEnd[4096];
 volatile std::sig_atomic_t haveRemoveOnEnd = 0;
 
+void OnStopSignal(int signal);
+
+// Our handler, or the default, for the signals we catch.
+void Catch(bool ours) {
+    struct sigaction action {};
+    action.sa_handler = ours ? OnStopSignal : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int stop : kStopSignals) sigaddset(&action.sa_mask, stop);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns, and the loops look
+    for (int i = 0; i < 3; ++i) {
+        if (caught[i]) sigaction(kStopSignals[i], &action, nullptr);
+    }
+}
+
 void OnStopSignal(int signal) {
     if (stopSignal == 0) {
         stopSignal = signal;
+        // Back to the default, so that the next one ends the program at once; unless a file must
+        // be removed first.
+        if (!haveRemoveOnEnd) Catch(false);
         return;
     }
-    // The second one ends the program at once, as it would have ended without us.
     if (haveRemoveOnEnd) ::unlink(removeOnEnd);
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    for (int i = 0; i < 3; ++i) {
-        if (caught[i]) sigaction(kStopSignals[i], &fallback, nullptr);
-    }
-    ::raise(signal);  // delivered once this handler returns
+    Catch(false);
+    ::raise(signal);  // delivered, by the default, once this handler returns
 }
 
 // Returns false, with errno set, at a failed write. A descriptor left non-blocking by whoever
@@ -98,19 +110,12 @@ void ErrorMessage(const char* format, ...) {
 }
 
 void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns, and the loops look
     for (int i = 0; i < 3; ++i) {
         struct sigaction old {};
         // One ignored at the start (nohup, a background job) stays ignored.
         if (sigaction(kStopSignals[i], nullptr, &old) == 0 && old.sa_handler != SIG_IGN) caught[i] = true;
     }
-    for (int i = 0; i < 3; ++i) {
-        if (caught[i]) sigaction(kStopSignals[i], &action, nullptr);
-    }
+    Catch(true);
 }
 
 int StopSignal() { return stopSignal; }
@@ -124,10 +129,12 @@ void HoldStopSignals(bool held) {
 
 bool RemoveOnSecondSignal(const char* path) {
     haveRemoveOnEnd = 0;
-    if (path == nullptr) return true;
-    const std::size_t length = std::strlen(path);
-    if (length >= sizeof removeOnEnd) return false;
-    std::memcpy(removeOnEnd, path, length + 1);
-    haveRemoveOnEnd = 1;
-    return true;
+    const std::size_t length = path ? std::strlen(path) : 0;
+    if (path != nullptr && length < sizeof removeOnEnd) {
+        std::memcpy(removeOnEnd, path, length + 1);
+        haveRemoveOnEnd = 1;
+    }
+    // After the first signal the handler stays only while there is a file to remove.
+    if (stopSignal != 0) Catch(haveRemoveOnEnd != 0);
+    return path == nullptr || haveRemoveOnEnd;
 }

@@ -1,8 +1,12 @@
 #include "cli/scene_command.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <utility>
 #include <vector>
 
+#include "cli/camera_check.h"
 #include "text/printable.h"
 #include "scene/aim.h"
 #include "scene/aim_file.h"
@@ -28,7 +32,51 @@ public:
     void TempFile(const char* path) override { RemoveOnSecondSignal(path); }
 };
 
+// What the scene is written into before any byte goes out: kept whole up to kHeld bytes, so
+// that a scene that changed while it was read, or a fault, leaves standard output empty. A
+// larger one goes out as it comes, and Sent() tells how much went.
+class CHeldOutput final : public CByteSink {
+public:
+    static constexpr std::size_t kHeld = std::size_t{64} << 20;
+    CHeldOutput() : m_out(MakeFdSink(1)) {}
+    bool Write(std::string_view bytes) override {
+        if (StopSignal() != 0) {
+            m_error = "stopped";
+            return false;
+        }
+        if (m_streaming) return Send(bytes);
+        if (m_held.size() + bytes.size() <= kHeld) {
+            m_held.append(bytes);
+            return true;
+        }
+        m_streaming = true;
+        return Send(std::exchange(m_held, {})) && Send(bytes);
+    }
+    // Held bytes stay held until Release.
+    bool Finish() override { return m_error.empty() && (!m_streaming || m_out->Finish()); }
+    const std::string& Error() const override { return m_error.empty() ? m_out->Error() : m_error; }
+    bool Release() { return Send(std::exchange(m_held, {})) && m_out->Finish(); }
+    std::uint64_t Sent() const { return m_sent; }
+
+private:
+    bool Send(std::string_view bytes) {
+        m_sent += bytes.size();
+        return m_out->Write(bytes);
+    }
+    std::unique_ptr<CByteSink> m_out;
+    std::string m_held;
+    bool m_streaming = false;
+    std::uint64_t m_sent = 0;
+    std::string m_error;
+};
+
 int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output) {
+    // The camera is read as every camera of ovix-cli is; a camera that failed changes nothing.
+    const CCameraCheck check = CheckCamera(options.inputs[0], options.inputs[1], options.inputs[2],
+                                           options.decimals, options.precise, options.strict);
+    ReportCamera(check, options.verbose, shown + ": ");
+    if (!check.notes.errors.empty()) return 1;
+
     const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};
     CAimOptions aim;
     aim.decimals = options.decimals;
@@ -68,21 +116,38 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     if (planned != 0) return Fail(shown, ": " + error, planned);
     const CSceneEdits edits = ViewpointEdits(model, change);
 
-    // Whatever was pending goes first; the scene is streamed straight to standard output.
+    // Compressed bytes would only garble a terminal, as gzip says.
+    if (::isatty(STDOUT_FILENO)) {
+        const std::unique_ptr<CByteSource> probe = OpenByteSource(path, &error);
+        if (probe && probe->IsGzip()) return Fail(shown, ": compressed data not written to a terminal", 1);
+    }
+
+    // Whatever was pending goes first.
     if (!output.Flush()) {
         output.ReportFailure();
         return 2;
     }
-    std::unique_ptr<CByteSink> out = MakeFdSink(1);
-    const int status = RewriteSceneFile(path, edits, *out, &error);
+    CHeldOutput out;
+    const int status = RewriteSceneFile(path, edits, out, &error, [] { return StopSignal() != 0; });
+    if (StopSignal() != 0) return 1;
+    const auto incomplete = [&](const std::string& why) {
+        if (out.Sent() == 0) return Fail(shown, ": " + why + "; nothing was written", 1);
+        return Fail(shown, ": " + why + "; the " + std::to_string(out.Sent()) +
+                               " bytes on standard output are not the whole scene",
+                    1);
+    };
     if (status == 2) {
         ErrorMessage("ovix-cli: cannot write the output: %s\n", error.c_str());
         return 2;
     }
-    if (status != 0) return Fail(shown, ": " + error, status);
+    if (status != 0) return incomplete(error);
     CFileStamp after;
     if (!ReadFileStamp(path, &after, &error) || !(after == stamp)) {
-        return Fail(shown, ": the file changed while it was read; what was written is not to be trusted", 1);
+        return incomplete("the file changed while it was read");
+    }
+    if (!out.Release()) {
+        ErrorMessage("ovix-cli: cannot write the output: %s\n", out.Error().c_str());
+        return 2;
     }
     return 0;
 }

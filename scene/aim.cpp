@@ -5,6 +5,8 @@
 #include "calc/calc_core.h"
 #include "geometry/format_number.h"
 #include "scene/viewpoint_world.h"
+#include "text/node_name.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -56,23 +58,6 @@ bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool IsName(std::string_view name) {
-    // A name of the classic encoding: no white space, punctuation of the syntax, or leading digit/sign.
-    if (name.empty()) return false;
-    const unsigned char first = static_cast<unsigned char>(name[0]);
-    if ((first >= '0' && first <= '9') || first == '+' || first == '-') return false;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7F || c == '"' || c == '#' || c == '\'' || c == ',' || c == '.' || c == '[' ||
-            c == '\\' || c == ']' || c == '{' || c == '}' || c == '&' || c == '<' || c == '>') {
-            return false;
-        }
-    }
-    const std::string_view reserved[] = {"DEF", "USE", "PROTO", "EXTERNPROTO", "ROUTE", "TO", "IS",
-                                         "TRUE", "FALSE", "NULL", "IMPORT", "EXPORT", "AS"};
-    return std::find(std::begin(reserved), std::end(reserved), name) == std::end(reserved);
-}
-
 void AddOptionalFields(const CAimOptions& options, const std::string& target, CViewpointChange* change) {
     if (options.centerOfRotation) change->fields.push_back({"centerOfRotation", target, false});
     if (options.fieldOfView) {
@@ -99,7 +84,7 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
             return 1;
         }
         nodeIndex = model.places[number - 1].node;
-        label = "Viewpoint " + std::string(selector);
+        label = "Viewpoint " + Printable(selector);
     } else {
         int found = 0;
         for (std::size_t i = 0; i < model.nodes.size(); ++i) {
@@ -108,15 +93,15 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
             }
         }
         if (found == 0) {
-            *error = "no Viewpoint is named " + std::string(selector);
+            *error = "no Viewpoint is named " + Printable(selector);
             return 1;
         }
         if (found > 1) {
-            *error = std::to_string(found) + " Viewpoints are named " + std::string(selector) +
+            *error = std::to_string(found) + " Viewpoints are named " + Printable(selector) +
                      ": choose one by its number in the listing";
             return 1;
         }
-        label = "Viewpoint " + std::string(selector);
+        label = "Viewpoint " + Printable(selector);
     }
     const CViewpointNode& node = model.nodes[static_cast<std::size_t>(nodeIndex)];
     const std::string where = label + " (line " + std::to_string(node.at.line) + ")";
@@ -210,12 +195,12 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
     CVector3 position, target, up;
     if (ReadCamera(camera, &position, &target, &up, error) != 0) return 1;
     if (!options.def.empty()) {
-        if (!IsName(options.def)) {
-            *error = "--def: '" + options.def + "' cannot be a node's name";
+        if (const std::string problem = NameProblem(options.def); !problem.empty()) {
+            *error = "--def: " + problem;
             return 1;
         }
         if (model.watchedDefSeen && model.watchedDef == options.def) {
-            *error = "--def: the scene already has a node named " + options.def;
+            *error = "--def: the scene already has a node named " + Printable(options.def);
             return 1;
         }
     }

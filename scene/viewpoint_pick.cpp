@@ -1,5 +1,7 @@
 #include "scene/viewpoint_pick.h"
 
+#include "text/printable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,12 +88,12 @@ int FindViewpointPick(const CSceneModel& model, std::string_view selector, CView
             }
         }
         if (!found) {
-            *error = "no Viewpoint is named " + std::string(selector);
+            *error = "no Viewpoint is named " + Printable(selector);
             return 1;
         }
     }
     if (!found->world) {
-        *error = "Viewpoint " + std::string(selector) + " has no world frame: " + found->why;
+        *error = "Viewpoint " + Printable(selector) + " has no world frame: " + found->why;
         return 1;
     }
     *pick = *found;

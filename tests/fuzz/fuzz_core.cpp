@@ -17,7 +17,7 @@
 #include "calc/precise_orientation.h"
 #include "calc/viewpoint_writer.h"
 #include "cli/batch_reader.h"
-#include "cli/one_line_text.h"
+#include "text/one_line_text.h"
 #include "cli/options.h"
 #include "geometry/axis_angle.h"
 #include "geometry/classic_decimal.h"

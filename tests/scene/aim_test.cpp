@@ -211,9 +211,18 @@ TEST(Add, GoesAfterTheLastTopLevelViewpointOrAtTheStartOfTheScene) {
     // A name that is taken, or that is no name, is refused.
     EXPECT_EQ(Add("#VRML V2.0 utf8\nDEF Side Group {}", {"5 0 0", "0 0 0", "0 1 0"}, named).error,
               "--def: the scene already has a node named Side");
-    CAimOptions bad;
-    bad.def = "two words";
-    EXPECT_EQ(Add("#VRML V2.0 utf8\n", {"5 0 0", "0 0 0", "0 1 0"}, bad).error, "--def: 'two words' cannot be a node's name");
+    // The same check as a batch line's DEF: invalid UTF-8 and U+0085 (a line break) too.
+    const std::pair<const char*, const char*> badNames[] = {
+        {"two words", "--def: 'two words' is not a VRML/X3D name: ' ' cannot be in it (a name is a letter or "
+                      "'_', then letters, digits, '_' and '-')"},
+        {"\xff\xfe", "--def: name '\xff\xfe': not valid UTF-8"},
+        {"a\xc2\x85", "--def: name 'a\\xc2\\x85': a line break does not fit on the one output line"},
+    };
+    for (const auto& [name, error] : badNames) {
+        CAimOptions bad;
+        bad.def = name;
+        EXPECT_EQ(Add("#VRML V2.0 utf8\n", {"5 0 0", "0 0 0", "0 1 0"}, bad).error, error);
+    }
 
     // XML with no Scene to put it in: refused rather than written before the XML declaration.
     for (const char* scene : {"<?xml version='1.0'?>\n<X3D><Scene/></X3D>\n", "<?xml version='1.0'?>\n<X3D><head/></X3D>\n"}) {

@@ -1,4 +1,4 @@
-#include "cli/one_line_text.h"
+#include "text/one_line_text.h"
 
 #include <cstdint>
 
