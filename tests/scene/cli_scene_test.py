@@ -115,6 +115,26 @@ class SceneCli(unittest.TestCase):
             (["--scene", good, "--x3d"], 2, None),
             (["--scene", good, "--add", "--center-of-rotation", "1 1 1", "0 0 0", "0 1 0"], 2, None),
             (["--def", "A", "1 1 1", "0 0 0", "0 1 0"], 2, None),
+            # Every camera is read as a plain ovix-cli camera: the same errors, --strict too.
+            (["--scene", good, "--viewpoint", "1", "--strict", "--in-place", "1,5 2,5 10", "0 0 0", "0 1 0"], 1,
+             f"ovix-cli: {good}: position: commas separate numbers, so '1,5 2,5 10' reads as 1 5 2; "
+             "write decimal points\n"),
+            (["--scene", good, "--viewpoint", "1", "1e400 2 3", "0 0 0", "0 1 0"], 1,
+             f"ovix-cli: {good}: position: '1e400' is too large: a VRML number must be finite\n"),
+            (["--scene", good, "--add", "--in-place", "0 0 10", "1e999 0 0", "0 1 0"], 1,
+             f"ovix-cli: {good}: target: '1e999' is too large: a VRML number must be finite\n"),
+            (["--render", os.path.join(self.dir, "x.png"), "1e400 0 0", "0 0 0", "0 1 0"], 1,
+             "ovix-cli: position: '1e400' is too large: a VRML number must be finite\n"),
+            (["--render", os.path.join(self.dir, "x.png"), "--strict", "0 0 0", "0 0 0", "0 1 0"], 1,
+             "ovix-cli: position: equals the target, so there is no direction to look in; not turned, "
+             "as the calculator does\n"),
+            # Names from the command line are escaped in messages; an option twice is refused.
+            (["--scene", good, "--viewpoint", "\x1b[31m", "1 1 1", "0 0 0", "0 1 0"], 1,
+             f"ovix-cli: {good}: no Viewpoint is named \\x1b[31m\n"),
+            (["--scene", good, "--viewpoint", "1", "--viewpoint", "2", "1 1 1", "0 0 0", "0 1 0"], 2,
+             "ovix-cli: --viewpoint is given twice\nTry 'ovix-cli --help' for more information.\n"),
+            (["--render", "a.png", "--size", "9x9", "--render=b.png", "1 1 1", "0 0 0", "0 1 0"], 2,
+             "ovix-cli: --render is given twice\nTry 'ovix-cli --help' for more information.\n"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):
@@ -133,6 +153,66 @@ class SceneCli(unittest.TestCase):
             result = run("--scene", path, "--viewpoint", "1", "1 1 1", "0 0 0", "0 1 0", stdout=full)
         self.assertEqual(result.returncode, 2)
         self.assertTrue(result.stderr.decode().startswith("ovix-cli: cannot write the output:"), result.stderr)
+
+    def test_camera_warnings_and_verbose_as_for_a_plain_camera(self):
+        path = self.copy("hall.wrl")
+        result = run("--scene", path, "--viewpoint", "1", "--verbose", "1x 0 10", "0 0 0", "0 1 0")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        plain = subprocess.run([CLI, "--verbose", "1x 0 10", "0 0 0", "0 1 0"], capture_output=True)
+        warning = "ovix-cli: position: '1x' has text after the number; read as 1 as the calculator does\n"
+        self.assertIn(warning.encode(), plain.stderr)
+        self.assertEqual(result.stderr.decode(), plain.stderr.decode().replace("ovix-cli: ", f"ovix-cli: {path}: "))
+        self.assertIn(b"position 1 0 10", result.stdout)
+
+    def test_compressed_scene_is_not_written_to_a_terminal(self):
+        import pty
+        path = os.path.join(self.dir, "hall.wrl.gz")
+        with open(path, "wb") as f:
+            f.write(gzip.compress(read(os.path.join(DATA, "hall.wrl"))))
+        master, slave = pty.openpty()
+        try:
+            result = run("--scene", path, "--viewpoint", "1", "1 1 1", "0 0 0", "0 1 0", stdout=slave)
+            os.close(slave)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stderr.decode(), f"ovix-cli: {path}: compressed data not written to a terminal\n")
+            os.set_blocking(master, False)
+            try:
+                written = os.read(master, 4096)
+            except (BlockingIOError, OSError):
+                written = b""
+            self.assertEqual(written, b"")
+        finally:
+            os.close(master)
+
+    def test_standard_output_has_the_whole_scene_or_nothing(self):
+        """A comment appended once the first byte is on the pipe: the scene that came is whole,
+        or, with a status that is not 0, nothing came."""
+        import select
+        path = os.path.join(self.dir, "big.wrl")
+        shape = b"Transform { translation 1 2 3 children Shape { geometry Box { size 1 1 1 } } }\n"
+        original = read(os.path.join(DATA, "hall.wrl")) + shape * 30000  # 2.4 MB
+        with open(path, "wb") as f:
+            f.write(original)
+        expected = run("--scene", path, "--viewpoint", "1", "1 1 1", "0 0 0", "0 1 0")
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        p = subprocess.Popen([CLI, "--scene", path, "--viewpoint", "1", "1 1 1", "0 0 0", "0 1 0"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        select.select([p.stdout], [], [], 120)
+        with open(path, "ab") as f:
+            f.write(b"# a comment from another program\n")
+        out, err = p.communicate(timeout=120)
+        if p.returncode == 0:
+            self.assertEqual(out, expected.stdout)
+        else:
+            self.assertEqual(out, b"", err)
+            self.assertEqual(p.returncode, 1, err)
+
+    def test_a_long_file_name_is_edited_in_place(self):
+        path = self.copy("hall.wrl", "h" * 250 + ".wrl")
+        result = run("--scene", path, "--viewpoint", "1", "--in-place", "1 1 1", "0 0 0", "0 1 0")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"position 1 1 1", read(path))
+        self.assert_only(os.path.basename(path))
 
 
 if __name__ == "__main__":
