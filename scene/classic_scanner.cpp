@@ -16,8 +16,10 @@ struct CClassTable {
     unsigned char c[256];
     constexpr CClassTable() : c() {
         for (int i = 0; i < 32; ++i) c[i] = kControl;
-        for (const int space : {' ', '\t', '\r'}) c[space] = kSpace;
+        for (const int space : {' ', '\t'}) c[space] = kSpace;
+        // A lone CR ends a line too, as in classic Mac files; CRLF is one line end.
         c[int{'\n'}] = kNewline;
+        c[int{'\r'}] = kNewline;
         c[int{','}] = kComma;
         c[int{'#'}] = kHash;
         c[int{'"'}] = kQuote;
@@ -103,6 +105,11 @@ private:
         pos.column = pos.offset - lineStart_ + 1;
         return pos;
     }
+    // At '\n' or '\r': past it, and a '\n' after '\r', as one line end.
+    void LineEnd() {
+        if (*p_++ == '\r' && Peek() == '\n') ++p_;
+        NewLine();
+    }
     void NewLine() {
         ++line_;
         lineStart_ = Offset();
@@ -169,20 +176,15 @@ private:
             if (cls == kSpace || cls == kComma) {
                 ++p_;
             } else if (cls == kNewline) {
-                ++p_;
-                NewLine();
+                LineEnd();
             } else if (cls == kHash) {
-                // To the end of the line, whatever it holds.
+                // To the end of the line, whatever it holds; the loop above takes the line end.
                 while (true) {
                     if (p_ == end_ && !Fill()) break;
-                    const void* nl = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_));
-                    if (nl == nullptr) {
-                        p_ = end_;
-                        continue;
-                    }
-                    p_ = static_cast<const char*>(nl) + 1;
-                    NewLine();
-                    break;
+                    const char* q = p_;
+                    while (q != end_ && *q != '\n' && *q != '\r') ++q;
+                    p_ = q;
+                    if (p_ != end_) break;
                 }
             } else {
                 break;
@@ -256,21 +258,22 @@ private:
             }
             // The common bytes in one tight loop.
             const char* q = p_;
-            while (q != end_ && *q != '"' && *q != '\\' && *q != '\n' && *q != '\0') ++q;
+            while (q != end_ && *q != '"' && *q != '\\' && *q != '\n' && *q != '\r' && *q != '\0') ++q;
             p_ = q;
             if (p_ == end_) continue;
+            if (*p_ == '\n' || *p_ == '\r') {
+                LineEnd();
+                continue;
+            }
             const char c = *p_++;
             if (c == '"') break;
-            if (c == '\n') {
-                NewLine();
-            } else if (c == '\0') {
+            if (c == '\0') {
                 --p_;
                 word_.on = false;
                 Fail(Pos(), "unexpected NUL byte in a string");
             } else if (Peek() >= 0) {  // the escaped byte, whatever it is
-                if (*p_ == '\n') {
-                    ++p_;
-                    NewLine();
+                if (*p_ == '\n' || *p_ == '\r') {
+                    LineEnd();
                 } else {
                     ++p_;
                 }

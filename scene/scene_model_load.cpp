@@ -1,27 +1,32 @@
 #include "scene/scene_model_load.h"
 
-#include <cstring>
 
 #include "scene/format.h"
 #include "scene/scan_scene.h"
 
 namespace {
 
-// Passes the chunks through and notes how the first line ends, so that inserted text ends its
-// lines the same way.
+// Passes the chunks through and notes how the first line ends (LF, CRLF or a lone CR, as classic
+// Mac files have), so that inserted text ends its lines the same way.
 class CLineEndingSource : public CByteSource {
 public:
     CLineEndingSource(CByteSource& inner, std::string& lineEnding) : inner_(inner), lineEnding_(lineEnding) {}
     bool Next(std::string_view& chunk) override {
-        if (!inner_.Next(chunk)) return false;
-        if (!found_ && !chunk.empty()) {
-            if (const void* nl = std::memchr(chunk.data(), '\n', chunk.size())) {
-                const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - chunk.data());
-                const char before = at > 0 ? chunk[at - 1] : last_;
-                lineEnding_ = before == '\r' ? "\r\n" : "\n";
+        if (!inner_.Next(chunk)) {
+            if (afterCr_ && !found_) lineEnding_ = "\r";  // the file ends just after its first line
+            return false;
+        }
+        for (std::size_t i = 0; i < chunk.size() && !found_; ++i) {
+            const char c = chunk[i];
+            if (afterCr_) {
+                lineEnding_ = c == '\n' ? "\r\n" : "\r";
+                found_ = true;
+            } else if (c == '\r') {
+                afterCr_ = true;
+            } else if (c == '\n') {
+                lineEnding_ = "\n";
                 found_ = true;
             }
-            last_ = chunk.back();
         }
         return true;
     }
@@ -32,7 +37,7 @@ private:
     CByteSource& inner_;
     std::string& lineEnding_;
     bool found_ = false;
-    char last_ = 0;
+    bool afterCr_ = false;  // the first line end is a CR; CRLF or a lone CR is known at the next byte
 };
 
 }  // namespace

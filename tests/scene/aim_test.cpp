@@ -181,6 +181,24 @@ TEST(Aim, CenterOfRotationIsTheTargetInTheViewpointsOwnCoordinates) {
     EXPECT_NE(r.text.find("DEF Top Viewpoint { position 0 10 0 orientation "), std::string::npos) << r.text;
 }
 
+// LF, CRLF and the lone CR of classic Mac files are each a line end, for the line numbers and
+// for what is added; the chunks of 7 bytes cut CRLF in two.
+TEST(Add, TakesTheFilesOwnLineEnds) {
+    for (const std::string eol : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(eol == "\r" ? "CR" : eol == "\n" ? "LF" : "CRLF");
+        const std::string head = "#VRML V2.0 utf8" + eol + "# the hall" + eol + "DEF A Viewpoint { position 0 0 10 }";
+        const std::string tail = eol + "Shape { geometry Box { } }" + eol;
+        const CSceneModel model = LoadText(head + tail);
+        ASSERT_EQ(model.places.size(), 1u);
+        EXPECT_EQ(model.nodes[static_cast<std::size_t>(model.places[0].node)].at.line, 3);
+        const CRewrite r = Add(head + tail, {"0 0 5", "0 0 0", "0 1 0"});
+        ASSERT_EQ(r.status, 0) << r.error;
+        const std::size_t node = head.size() + eol.size();
+        ASSERT_TRUE(r.text.starts_with(head + eol + "Viewpoint { position 0 0 5 ")) << r.text;
+        EXPECT_EQ(r.text.substr(r.text.find('}', node) + 1), tail);
+    }
+}
+
 TEST(Add, GoesAfterTheLastTopLevelViewpointOrAtTheStartOfTheScene) {
     CAimOptions named;
     named.def = "Side";

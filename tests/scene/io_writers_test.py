@@ -64,6 +64,8 @@ class Writers(unittest.TestCase):
             a = subprocess.Popen([CLI, "--scene", self.path, *EDIT_A], stderr=subprocess.PIPE)
             b = subprocess.Popen([CLI, "--scene", self.path, *EDIT_B], stderr=subprocess.PIPE)
             results = [(p.wait(timeout=60), p.stderr.read().decode()) for p in (a, b)]
+            a.stderr.close()
+            b.stderr.close()
             text = read(self.path)
             for (code, err), edit in zip(results, (b"position 1 1 1", b"position 2 2 2")):
                 self.assertIn(code, (0, 1), err)
