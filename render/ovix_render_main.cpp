@@ -234,8 +234,8 @@ int main(int argc, char** argv) {
     for (const std::string& message : renderer.TakeMessages()) Say(message);
     const int refused = RefusedOpens();
     if (refused > 0) {
-        Say(options.scene + ": " + std::to_string(refused) + " file name" + (refused == 1 ? "" : "s") +
-            " in it named no regular file (a device, FIFO or folder); not read");
+        Say(options.scene + ": a file name in it (through a PROTO, say) named no regular file (a device, FIFO or "
+            "folder); it was not read");
     }
     if (options.vet) Leave(refused > 0 ? 3 : 0);
     const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };

@@ -213,7 +213,8 @@ std::string CSceneFiles::Resolve(const std::string& url, std::string& why) const
         return {};
     }
     if (file.front() == '/' || m_reading.empty()) return file;
-    return Folder(m_reading.back().second) + "/" + file;
+    const std::string folder = Folder(m_reading.back().path);
+    return folder == "." ? file : folder + "/" + file;
 }
 
 SoSeparator* CSceneFiles::ReadScene(const std::string& path, std::string& error) {
@@ -223,7 +224,7 @@ SoSeparator* CSceneFiles::ReadScene(const std::string& path, std::string& error)
 }
 
 SoSeparator* CSceneFiles::ReadReferenced(const std::string& url, const char* what, bool noteMissing) {
-    const std::string from = m_reading.empty() ? std::string() : m_reading.back().second;
+    const std::string from = m_reading.empty() ? std::string() : m_reading.back().shown;
     std::string why;
     const std::string path = Resolve(url, why);
     if (path.empty()) {
@@ -250,9 +251,10 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     ::fstat(probe, &st);
     ::close(probe);
     const CFileId id{st.st_dev, st.st_ino};
-    for (const auto& [reading, name] : m_reading) {
-        if (reading != id) continue;
-        const std::string from = m_reading.back().second;
+    for (const CReading& reading : m_reading) {
+        if (reading.id != id) continue;
+        const std::string& name = reading.shown;
+        const std::string from = m_reading.back().shown;
         Note(from + ": " + shown + (name == from ? " is this file itself" : " is " + name + ", which holds this file") +
              "; not followed");
         return nullptr;
@@ -262,7 +264,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         return done->second;
     }
     if (static_cast<int>(m_reading.size()) >= m_limits.fileDepth) {
-        Note(m_reading.back().second + ": " + shown + ": files within files deeper than " +
+        Note(m_reading.back().shown + ": " + shown + ": files within files deeper than " +
              std::to_string(m_limits.fileDepth) + "; not read");
         return nullptr;
     }
@@ -311,13 +313,15 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         if (const std::string line = LeftOutLine(converted.leftOut); !line.empty()) Note(shown + ": " + line);
     }
 
-    m_reading.emplace_back(id, shown);
+    m_reading.push_back({id, path, shown});
     const std::string folder = Folder(path);
     CGuardedText guarded = GuardVrmlText(bytes, m_limits.nesting, [&](std::string_view type, const std::string& url) {
+        // Coin opens no Inline itself: ExpandInlines reads them, as the file names them.
+        if (type == "Inline") return url;
         std::string reason;
         const std::string file = Resolve(url, reason);
         if (file.empty()) {
-            if (type != "Inline") Note(shown + ": " + std::string(type) + " " + url + ": " + reason);
+            Note(shown + ": " + std::string(type) + " " + url + ": " + reason);
             return std::string();
         }
         const int fd = OpenRegular(file, reason);

@@ -62,7 +62,11 @@ private:
 
     CSceneLimits m_limits;
     CExternProtoFetcher* m_protos = nullptr;
-    std::vector<std::pair<CFileId, std::string>> m_reading;  // the files being read, outermost first
+    struct CReading {
+        CFileId id;
+        std::string path, shown;  // shown: as the file that names it spells it
+    };
+    std::vector<CReading> m_reading;  // the files being read, outermost first
     std::map<CFileId, SoSeparator*> m_done;                  // read once per scene, referenced
     std::vector<std::string> m_read;
     std::vector<std::string> m_messages;

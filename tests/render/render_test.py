@@ -337,6 +337,83 @@ def test_command_line(work):
     check(not os.path.exists(out), "a picture was written after a wrong command line")
 
 
+def png_bytes(width, height, rgb=(255, 0, 0)):
+    """A width x height PNG of one colour, compressed whole: 20000x20000 is about a MiB."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\x00" + bytes(rgb) * width
+    packer = zlib.compressobj(9)
+    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def test_hostile_scenes(work):
+    """Scenes that crashed or froze the reader: each gives its one-line messages, status 0 and the
+    rest of the scene drawn (the box in the middle), well within the deadline."""
+    folder = os.path.join(work, "hostile")
+    os.makedirs(os.path.join(folder, "sub", "deeper"))
+    os.mkfifo(os.path.join(folder, "fifo"))
+    with open(os.path.join(folder, "huge.png"), "wb") as file:
+        file.write(png_bytes(20000, 20000))
+    box = "Shape { appearance Appearance { material Material { emissiveColor 1 1 1 } } geometry Box { } }\n"
+    files = {
+        "self.wrl": 'Inline { url "self.wrl" }\n' + box,
+        "proto_self.wrl": 'EXTERNPROTO T [ field SFFloat s ] "proto_self.wrl#T"\nT { s 1 }\n' + box,
+        "deep.wrl": "Group { children [ " * 20000 + "Shape { geometry Sphere { } }" + " ] }" * 20000 + "\n" + box,
+        "huge_texture.wrl": box.replace("material Material", 'texture ImageTexture { url "huge.png" } material Material'),
+        # Through a PROTO's IS, the name reaches Coin without a field named url.
+        "proto_fifo.wrl": 'PROTO T [ field MFString u "" ] { Shape { appearance Appearance { texture ImageTexture '
+                          '{ url IS u } } geometry Box { size 0.1 0.1 0.1 } } }\nT { u "fifo" }\n' + box,
+        "sub/a.wrl": 'Inline { url "deeper/b.wrl" }\n',
+        "sub/deeper/b.wrl": 'Inline { url "../a.wrl" }\n',
+        "loop.wrl": 'Inline { url "sub/a.wrl" }\n' + box,
+        "box.wrl": box,
+        "twice.wrl": 'Transform { translation -1.5 0 0 children Inline { url "box.wrl" } }\n'
+                     'Transform { translation 1.5 0 0 children Inline { url "box.wrl" } }\n',
+    }
+    for name in ("/dev/zero", "/dev/urandom", "fifo"):
+        files[f"url_{os.path.basename(name)}.wrl"] = (
+            f'Inline {{ url "{name}" }}\nEXTERNPROTO P [ ] "{name}#P"\n' +
+            box.replace("material Material", f'texture ImageTexture {{ url "{name}" }} material Material'))
+    for name, text in files.items():
+        with open(os.path.join(folder, name), "w") as file:
+            file.write("#VRML V2.0 utf8\n" + text)
+    cases = [
+        # scene, what its lines must say (each in a line of its own)
+        ("self.wrl", ["self.wrl: self.wrl is this file itself; not followed"]),
+        ("proto_self.wrl", ["proto_self.wrl#T is this file itself; not followed", "EXTERNPROTO T: no URL gives it"]),
+        ("deep.wrl", ["deep.wrl: nodes nested deeper than 64 levels; what is deeper was left out"]),
+        ("huge_texture.wrl", ["huge.png: 20000x20000 pixels, more than 8192x8192; left out"]),
+        ("proto_fifo.wrl", ["texture fifo: not a regular file", "named no regular file"]),
+        ("loop.wrl", ["../a.wrl is sub/a.wrl, which holds this file; not followed"]),
+        ("twice.wrl", []),
+    ] + [(f"url_{n}.wrl", [f"Inline {p}: not a regular file", f"ImageTexture {p}: not a regular file",
+                           f"EXTERNPROTO {p}#P: not a regular file"])
+         for n, p in (("zero", "/dev/zero"), ("urandom", "/dev/urandom"), ("fifo", "fifo"))]
+    for scene, messages in cases:
+        out = os.path.join(folder, scene + ".png")
+        args = [CLI, "--render", out, "--size", "64x48", "--timeout", "100", "--scene", scene,
+                "0 0 10", "0 0 0", "0 1 0"]
+        result = subprocess.run(args, capture_output=True, text=True, env=no_display_env(work), cwd=folder,
+                                timeout=150)
+        lines = result.stderr.splitlines()
+        print(f"{scene}: status {result.returncode}, {lines}")
+        if not check(result.returncode == 0 and os.path.exists(out), f"{scene}: status {result.returncode}, {lines}"):
+            continue
+        for message in messages:
+            check(any(message in line for line in lines), f"{scene}: no line says {message!r}: {lines}")
+        check(len(lines) == len(set(lines)) and (messages or not lines), f"{scene}: lines {lines}")
+        rows = read_png(out)
+        if scene == "twice.wrl":
+            # One file inlined side by side is drawn twice: a box either side, nothing between.
+            row = rows[24]
+            check(min(row[20]) > 100 and min(row[44]) > 100 and max(row[32]) < 30,
+                  f"twice.wrl: row 24 at 20, 32, 44 is {row[20]}, {row[32]}, {row[44]}")
+        else:
+            check(min(rows[24][32]) > 100, f"{scene}: the rest of the scene is not drawn")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="ovix-render-test-")
     try:
@@ -347,6 +424,7 @@ def main():
         test_x3d_texture(work)
         test_viewpoint(work)
         test_command_line(work)
+        test_hostile_scenes(work)
     finally:
         if not failures:
             shutil.rmtree(work, ignore_errors=True)
