@@ -327,6 +327,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         const int fd = OpenRegular(file, reason);
         if (fd >= 0) {
             ::close(fd);
+            m_read.push_back(file);
             return file;
         }
         if (reason == std::strerror(ENOENT)) return url;  // Coin says it is missing

@@ -7,10 +7,12 @@ Usage: render_test.py OVIX_CLI WORK_DIR"""
 import math
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
@@ -414,6 +416,125 @@ def test_hostile_scenes(work):
             check(min(rows[24][32]) > 100, f"{scene}: the rest of the scene is not drawn")
 
 
+def test_picture_target(work):
+    """A picture never replaces the scene or a file it reads, nor a file that is not a PNG without
+    --force; a failed write keeps the old picture whole, leaves nothing behind and says why."""
+    folder = os.path.join(work, "target")
+    os.makedirs(folder)
+    scene = os.path.join(folder, "house.wrl")
+    texture = os.path.join(folder, "red.png")
+    with open(texture, "wb") as file:
+        file.write(png_bytes(4, 4))
+    text = ('#VRML V2.0 utf8\nDEF A Viewpoint { position 0 0 10 }\nShape { appearance Appearance { texture '
+            'ImageTexture { url "red.png" } } geometry Box { } }\n')
+    with open(scene, "w") as file:
+        file.write(text)
+    notes = os.path.join(folder, "notes.txt")
+    camera = ["0 0 10", "0 0 0", "0 1 0"]
+    cases = [
+        # arguments, status, what the line says, the file that must stay as it was
+        (["--scene", scene, "--viewpoint", "A", "--render", scene], 2, "it is the scene file itself", scene),
+        (["--render", scene, "--scene", scene] + camera, 2, "it is the scene file itself", scene),
+        (["--render", texture, "--scene", scene] + camera, 2, "the scene reads it", texture),
+        (["--render", notes] + camera, 2, "it is not a PNG picture (--force replaces it)", notes),
+    ]
+    for args, status, message, kept in cases:
+        with open(notes, "w") as file:
+            file.write("not a picture\n")
+        before = open(kept, "rb").read()
+        result = subprocess.run([CLI, "--size", "32x24"] + args, capture_output=True, text=True,
+                                env=no_display_env(work), timeout=120)
+        print(f"{args[-4:]}: status {result.returncode}, {result.stderr.splitlines()}")
+        check(result.returncode == status and message in result.stderr and open(kept, "rb").read() == before,
+              f"{args}: status {result.returncode}, {result.stderr!r}, file changed: {open(kept, 'rb').read() != before}")
+    result = subprocess.run([CLI, "--force", "--render", notes, "--size", "32x24"] + camera, capture_output=True,
+                            text=True, env=no_display_env(work), timeout=120)
+    check(result.returncode == 0 and open(notes, "rb").read().startswith(b"\x89PNG"),
+          f"--force over a text file: status {result.returncode}, {result.stderr!r}")
+
+    # A write that fails half-way (a file size limit here, a full disk alike): the old picture
+    # stays byte for byte, no temporary file is left, and the reason is given.
+    old = os.path.join(folder, "old.png")
+    with open(old, "wb") as file:
+        file.write(png_bytes(8, 8))
+    before = open(old, "rb").read()
+    def limited():
+        import resource
+        import signal
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+    result = subprocess.run([CLI, "--render", old, "--size", "1600x1200"] + camera, capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120, preexec_fn=limited)
+    print(f"limited write: status {result.returncode}, {result.stderr.splitlines()}")
+    check(result.returncode == 2 and "File too large" in result.stderr and open(old, "rb").read() == before,
+          f"limited write: status {result.returncode}, {result.stderr!r}, old picture kept: {open(old, 'rb').read() == before}")
+    check(sorted(os.listdir(folder)) == ["house.wrl", "notes.txt", "old.png", "red.png"],
+          f"left behind: {sorted(os.listdir(folder))}")
+    result = subprocess.run([CLI, "--render", "/dev/full", "--size", "32x24"] + camera, capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120)
+    check(result.returncode == 2 and "cannot write /dev/full: No space left on device" in result.stderr,
+          f"/dev/full: status {result.returncode}, {result.stderr!r}")
+    # A name with control characters is escaped, not sent to the terminal.
+    result = subprocess.run([CLI, "--render", os.path.join(folder, "a"), "--scene", os.path.join(folder, "x\x1b[2Jy.wrl")]
+                            + camera, capture_output=True, text=True, env=no_display_env(work), timeout=120)
+    check(result.returncode == 1 and "\x1b" not in result.stderr and "x\\x1b[2Jy.wrl" in result.stderr,
+          f"escaped name: {result.stderr!r}")
+
+
+def helpers_of(pid):
+    """The ovix-render processes started for the ovix-cli of this pid (they carry it)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as file:
+                    if f"OVIX_RENDER_PARENT={pid}".encode() in file.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+def wait_until(condition, seconds=60):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+def test_deadline_and_signals(work):
+    """The renderer is stopped at the deadline with one line, and never outlives ovix-cli,
+    whichever signal ends it."""
+    camera = ["0 0 10", "0 0 0", "0 1 0"]
+    out = os.path.join(work, "deadline.png")
+    result = subprocess.run([CLI, "--render", out, "--timeout", "0.05"] + camera, capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120)
+    check(result.returncode == 2 and result.stderr.count("\n") == 1 and
+          "did not finish within 0.05 s (--timeout); stopped" in result.stderr and not os.path.exists(out),
+          f"deadline: status {result.returncode}, {result.stderr!r}")
+    result = subprocess.run([CLI, "--render", out, "--timeout", "soon"] + camera, capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120)
+    check(result.returncode == 2 and "--timeout: expected a number of seconds" in result.stderr,
+          f"--timeout soon: status {result.returncode}, {result.stderr!r}")
+    for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGKILL):
+        # Big enough to be still drawing when the signal comes.
+        cli = subprocess.Popen([CLI, "--render", out, "--size", "8192x8192"] + camera, stderr=subprocess.PIPE,
+                               env=no_display_env(work))
+        started = wait_until(lambda: helpers_of(cli.pid))
+        helpers = helpers_of(cli.pid)
+        cli.send_signal(signal_number)
+        cli.wait(timeout=120)
+        cli.stderr.close()
+        gone = wait_until(lambda: not any(os.path.exists(f"/proc/{h}") and
+                                          open(f"/proc/{h}/stat").read().split()[2] != "Z" for h in helpers))
+        name = signal.Signals(signal_number).name
+        print(f"{name}: helper {helpers}, ovix-cli status {cli.returncode}, helper gone {gone}")
+        check(started and gone and cli.returncode == -signal_number,
+              f"{name}: helper seen {started}, gone {gone}, ovix-cli status {cli.returncode}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="ovix-render-test-")
     try:
@@ -425,6 +546,8 @@ def main():
         test_viewpoint(work)
         test_command_line(work)
         test_hostile_scenes(work)
+        test_picture_target(work)
+        test_deadline_and_signals(work)
     finally:
         if not failures:
             shutil.rmtree(work, ignore_errors=True)
