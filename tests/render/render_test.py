@@ -378,9 +378,13 @@ def test_hostile_scenes(work):
         files[f"url_{os.path.basename(name)}.wrl"] = (
             f'Inline {{ url "{name}" }}\nEXTERNPROTO P [ ] "{name}#P"\n' +
             box.replace("material Material", f'texture ImageTexture {{ url "{name}" }} material Material'))
+    # An X3D scene's X3D Inline is converted as the scene is.
+    files["outer.x3d"] = "<X3D><Scene><NavigationInfo headlight='false'/><Inline url='\"inner.x3d\"'/></Scene></X3D>\n"
+    files["inner.x3d"] = ("<X3D><Scene><Shape><Appearance><Material emissiveColor='1 1 1'/></Appearance><Box/></Shape>"
+                          "</Scene></X3D>\n")
     for name, text in files.items():
         with open(os.path.join(folder, name), "w") as file:
-            file.write("#VRML V2.0 utf8\n" + text)
+            file.write(text if name.endswith(".x3d") else "#VRML V2.0 utf8\n" + text)
     cases = [
         # scene, what its lines must say (each in a line of its own)
         ("self.wrl", ["self.wrl: self.wrl is this file itself; not followed"]),
@@ -390,6 +394,7 @@ def test_hostile_scenes(work):
         ("proto_fifo.wrl", ["texture fifo: not a regular file", "named no regular file"]),
         ("loop.wrl", ["../a.wrl is sub/a.wrl, which holds this file; not followed"]),
         ("twice.wrl", []),
+        ("outer.x3d", []),
     ] + [(f"url_{n}.wrl", [f"Inline {p}: not a regular file", f"ImageTexture {p}: not a regular file",
                            f"EXTERNPROTO {p}#P: not a regular file"])
          for n, p in (("zero", "/dev/zero"), ("urandom", "/dev/urandom"), ("fifo", "fifo"))]
