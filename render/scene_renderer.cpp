@@ -27,6 +27,7 @@
 
 #include "render/extern_protos.h"
 #include "render/scene_files.h"
+#include "render/shape_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -283,6 +284,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
         return false;
     }
     for (auto& message : ours) s.messages.push_back(std::move(message));
+    for (auto& message : BoundShapes(scene, path)) s.messages.push_back(std::move(message));
     for (auto& message : messages) s.messages.push_back(path + ": " + message);
     s.fileScene = scene;
     s.which->addChild(scene);
