@@ -371,6 +371,12 @@ def test_hostile_scenes(work):
         "sub/deeper/b.wrl": 'Inline { url "../a.wrl" }\n',
         "loop.wrl": 'Inline { url "sub/a.wrl" }\n' + box,
         "box.wrl": box,
+        "colour_index.wrl": "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                            "coordIndex [ 0 1 2 -1 ] color Color { color [ 1 0 0 ] } colorPerVertex FALSE "
+                            "colorIndex [ 99999999 ] } }\n" + box,
+        # 2 million triangles drawn six times: past the bound of 10 million.
+        "triangles.wrl": "DEF G Shape { geometry ElevationGrid { xDimension 1001 zDimension 1001 height [ " +
+                         "0 " * (1001 * 1001) + "] } }\n" + "USE G\n" * 5 + box,
         "twice.wrl": 'Transform { translation -1.5 0 0 children Inline { url "box.wrl" } }\n'
                      'Transform { translation 1.5 0 0 children Inline { url "box.wrl" } }\n',
     }
@@ -394,6 +400,8 @@ def test_hostile_scenes(work):
         ("proto_fifo.wrl", ["texture fifo: not a regular file", "named no regular file"]),
         ("loop.wrl", ["../a.wrl is sub/a.wrl, which holds this file; not followed"]),
         ("twice.wrl", []),
+        ("colour_index.wrl", ["IndexedFaceSet: its colours do not match its indices; drawn without them"]),
+        ("triangles.wrl", ["more than 10000000 triangles; the shapes past them are left out"]),
         ("outer.x3d", []),
     ] + [(f"url_{n}.wrl", [f"Inline {p}: not a regular file", f"ImageTexture {p}: not a regular file",
                            f"EXTERNPROTO {p}#P: not a regular file"])
