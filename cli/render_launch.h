@@ -4,6 +4,9 @@
 
 // True when the command line asks for a picture (--render before any "--").
 bool WantsRender(int argc, const char* const* argv);
-// Runs the helper with the same arguments and returns its exit status (2 when it cannot run
-// or ends by a signal, which is reported in one line).
+// Runs the helper with the same arguments but --timeout S (60 s by default) and returns its
+// exit status: 2 when it cannot run, crashes or is still running at the deadline (then it is
+// killed), each reported in one line. The signals sent to us are passed on to it; one that ends
+// a process ends us too, by that signal, once the helper has gone. Nothing of the helper's
+// process group outlives the call.
 int RunRenderHelper(int argc, char** argv);

@@ -20,6 +20,7 @@
 #include "platform/win_messages.h"
 #include "platform/win_styles.h"
 #include "platform/window_functions.h"
+#include "preview/scene_trial.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/aim_file.h"
@@ -192,6 +193,11 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
 }
 
 void CPreviewWindow::OpenScene(const QString& path) {
+    // Read here only what the helper read and survived: no scene can take the calculator down.
+    if (const QString refused = TryScene(path); !refused.isEmpty()) {
+        ShowMessage(refused);
+        return;
+    }
     QString message;
     const bool loaded = m_view->LoadScene(path, message);
     m_sceneName->setText(loaded ? QFileInfo(path).fileName() : QStringLiteral("Reference scene"));

@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 
+#include "render/scene_files.h"
 #include "scene/byte_source.h"
 #include "scene/format.h"
 #include "scene/scan_scene.h"
@@ -50,6 +51,7 @@ SoProto* FindProto(SoSeparator* root, std::string_view name) {
 }  // namespace
 
 struct CExternProtoFetcher::CState {
+    CSceneFiles* files = nullptr;
     std::vector<SoBase*> kept;
     std::vector<std::string> messages;
     std::vector<CExternProtoText> declared;
@@ -83,17 +85,12 @@ struct CExternProtoFetcher::CState {
             const std::string url = urls[i].getString();
             wanted.push_back(url);
             const auto hash = url.find('#');
-            std::string file = url.substr(0, hash);
             const std::string name = hash == std::string::npos ? std::string() : url.substr(hash + 1);
-            if (file.starts_with("file://")) file.erase(0, 7);
-            if (file.empty() || file.find("://") != std::string::npos || file.starts_with("urn:")) continue;
-            const SbString path = SoInput::searchForFile(SbString(file.c_str()), SoInput::getDirectories(),
-                                                         SbStringList());
-            SoInput input;
-            if (path.getLength() == 0 || !input.openFile(path.getString(), TRUE)) continue;
-            SoSeparator* root = Read(input);
+            // Through our own reading: a file of this scene's own that names itself is not
+            // followed, and the file is guarded as the scene is.
+            SoSeparator* root = files->ReadReferenced(url, "EXTERNPROTO", false);
             if (root == nullptr) continue;
-            toScan.push_back(path.getString());  // its own EXTERNPROTOs
+            kept.push_back(root);
             if (SoProto* proto = FindProto(root, name)) return proto;
         }
         // None could be read: an empty PROTO of the declared interface stands in.
@@ -138,13 +135,17 @@ SoProto* FetchExternProto(SoInput*, const SbString* urls, const int count, void*
 
 }  // namespace
 
-CExternProtoFetcher::CExternProtoFetcher(std::string scenePath) : m_state(std::make_unique<CState>()) {
-    m_state->toScan.push_back(std::move(scenePath));
+CExternProtoFetcher::CExternProtoFetcher(CSceneFiles& files) : m_state(std::make_unique<CState>()) {
+    m_state->files = &files;
+    files.SetProtoFetcher(this);
     SoProto::setFetchExternProtoCallback(FetchExternProto, m_state.get());
 }
 
+void CExternProtoFetcher::Declare(const std::string& path) { m_state->toScan.push_back(path); }
+
 CExternProtoFetcher::~CExternProtoFetcher() {
     SoProto::setFetchExternProtoCallback(nullptr, nullptr);
+    m_state->files->SetProtoFetcher(nullptr);
     for (SoBase* base : m_state->kept) base->unref();
 }
 

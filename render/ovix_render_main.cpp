@@ -1,6 +1,10 @@
 // ovix-render: the picture behind `ovix-cli --render`. ovix-cli runs it with its own arguments,
 // so that ovix-cli itself loads no GL, Coin or image library for its other jobs.
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +16,12 @@
 
 #include "render/egl_offscreen.h"
 #include "render/image.h"
+#include "render/open_guard.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
 #include "scene/scene_model_load.h"
 #include "scene/viewpoint_pick.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -31,6 +37,8 @@ struct CRenderOptions {
     std::string scene;
     std::string viewpoint;  // the camera is then this Viewpoint of the scene
     bool fovGiven = false;
+    bool force = false;  // an existing file that is not a PNG is replaced too
+    bool vet = false;    // the Preview's trial: read and draw, write nothing (see preview/)
     std::vector<std::string> inputs;
 };
 
@@ -67,6 +75,11 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             value = arg.substr(equals + 1);
             attached = true;
         }
+        if (name == "--force" || name == "--vet") {
+            if (attached) return "option '" + std::string(name) + "' takes no value";
+            (name == "--force" ? options.force : options.vet) = true;
+            continue;
+        }
         const bool takesValue = name == "--render" || name == "--size" || name == "--fov" ||
                                 name == "--scene" || name == "--viewpoint";
         if (!takesValue) return "option '" + std::string(name) + "' does not go with --render";
@@ -98,6 +111,10 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             options.viewpoint = value;
         }
     }
+    if (options.vet) {
+        if (options.scene.empty()) return "--vet needs --scene FILE";
+        options.out.clear();
+    }
     if (!options.viewpoint.empty()) {
         if (options.scene.empty()) return "--viewpoint needs --scene FILE";
         if (options.fovGiven) return "--fov does not go with --viewpoint: the Viewpoint has its own";
@@ -111,6 +128,9 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
     return {};
 }
 
+// One line on standard error, safe for a terminal whatever the names in it.
+void Say(const std::string& line) { std::fprintf(stderr, "ovix-cli: %s\n", Printable(line).c_str()); }
+
 // The picture is written and closed: end here, without taking down Coin, the GL context and
 // the libraries under it one by one (a tenth of the run), which the exit does anyway.
 [[noreturn]] void Leave(int status) {
@@ -121,11 +141,25 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started by ovix-cli or the Preview: ends with it, however it ends.
+    if (const char* parent = std::getenv("OVIX_RENDER_PARENT")) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (std::to_string(::getppid()) != parent) return 2;
+    }
     CRenderOptions options;
     const std::string problem = Parse(argc, argv, options);
     if (!problem.empty()) {
-        std::fprintf(stderr, "ovix-cli: %s\n%s", problem.c_str(), kUsage);
+        std::fprintf(stderr, "ovix-cli: %s\n%s", Printable(problem).c_str(), kUsage);
         return 2;
+    }
+    // Before any work: never over the scene itself, nor over a file that is not a picture.
+    if (!options.out.empty()) {
+        const std::vector<std::string> scene = options.scene.empty() ? std::vector<std::string>{}
+                                                                       : std::vector<std::string>{options.scene};
+        if (const std::string why = RefusePictureTarget(options.out, options.force, scene); !why.empty()) {
+            Say("--render " + options.out + ": " + why + "; not written");
+            return 2;
+        }
     }
     // Making the GL context is half the run (Mesa loads and sets up LLVM), and none of the rest
     // but drawing needs it: it is made on a thread of its own while this one reads the camera
@@ -152,11 +186,11 @@ int main(int argc, char** argv) {
         CViewpointPick pick;
         std::string error;
         if (LoadScene(options.scene, model, &error) != 0) {
-            std::fprintf(stderr, "ovix-cli: %s%s\n", options.scene.c_str(), error.c_str());
+            Say(options.scene + error);
             Leave(1);
         }
         if (FindViewpointPick(model, options.viewpoint, &pick, &error) != 0) {
-            std::fprintf(stderr, "ovix-cli: %s: %s\n", options.scene.c_str(), error.c_str());
+            Say(options.scene + ": " + error);
             Leave(1);
         }
         const CWorldCamera& world = *pick.world;
@@ -177,24 +211,36 @@ int main(int argc, char** argv) {
 
     CSceneRenderer renderer;
     std::string error;
+    GuardOpens(true);
     const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
     glMaker.join();
     // Without GL nothing can be drawn, whatever the scene: that is said first.
     if (!glMade || !gl.MakeCurrent(glError)) {
-        std::fprintf(stderr, "ovix-cli: --render: %s\n", glError.c_str());
+        Say("--render: " + glError);
         Leave(2);
     }
     if (!loaded) {
-        std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
+        Say(error);
         Leave(1);
     }
-    renderer.Draw(camera, options.width, options.height);
-    for (const std::string& message : renderer.TakeMessages()) {
-        std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
+    if (!options.out.empty()) {
+        if (const std::string why = RefusePictureTarget(options.out, options.force, renderer.FilesRead()); !why.empty()) {
+            Say("--render " + options.out + ": " + why + "; not written");
+            Leave(2);
+        }
     }
+    renderer.Draw(camera, options.width, options.height);
+    GuardOpens(false);
+    for (const std::string& message : renderer.TakeMessages()) Say(message);
+    const int refused = RefusedOpens();
+    if (refused > 0) {
+        Say(options.scene + ": a file name in it (through a PROTO, say) named no regular file (a device, FIFO or "
+            "folder); it was not read");
+    }
+    if (options.vet) Leave(refused > 0 ? 3 : 0);
     const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
     if (!WritePng(options.width, options.height, readBand, options.out, error)) {
-        std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", options.out.c_str(), error.c_str());
+        Say("cannot write " + options.out + ": " + error);
         Leave(2);
     }
     Leave(0);

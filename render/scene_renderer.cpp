@@ -26,7 +26,8 @@
 #include <GL/gl.h>
 
 #include "render/extern_protos.h"
-#include "scene/vrml97_from_x3d.h"
+#include "render/scene_files.h"
+#include "render/shape_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,7 @@ void InitCoinOnce() {
     SoVRMLImageTexture::setDelayFetchURL(FALSE);
     SoReadError::setHandlerCallback(CollectError, nullptr);
     SoDebugError::setHandlerCallback(CollectError, nullptr);
+    CSceneFiles::InstallTextureCheck();
 }
 
 SbVec3f Vec(const CVector3& v) {
@@ -111,6 +113,7 @@ struct CSceneRenderer::CState {
     SoGLRenderAction* render = nullptr;
     std::vector<std::string> messages;
     std::vector<SoBase*> protoFiles;  // what the file's EXTERNPROTOs read, referenced while it is shown
+    std::vector<std::string> filesRead;
 };
 
 namespace {
@@ -240,8 +243,11 @@ void CSceneRenderer::UseReferenceScene() {
     s.protoFiles.clear();
     s.which->whichChild = 0;
     s.fileScene = nullptr;
+    s.filesRead.clear();
     s.headlight->on = TRUE;
 }
+
+const std::vector<std::string>& CSceneRenderer::FilesRead() const { return m_state->filesRead; }
 
 bool CSceneRenderer::HasScene() const { return m_state->fileScene != nullptr; }
 
@@ -254,49 +260,35 @@ std::optional<CVector3> CSceneRenderer::SceneCenter() const {
 bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     CState& s = *m_state;
     UseReferenceScene();
-    // Coin reads VRML97 only: X3D comes to it as VRML97 text, less what that has no form for.
-    CVrml97Text converted;
-    std::string why;
-    const CX3dRead x3d = Vrml97FromX3d(path, &converted, &why);
-    if (x3d == CX3dRead::kFailed) {
-        error = path + why;
-        return false;
-    }
     std::vector<std::string> messages;
     g_messages = &messages;
-    SoInput input;
+    // Every file is opened by us, not by Coin: see render/scene_files.h.
+    CSceneFiles files;
     SoSeparator* scene = nullptr;
-    if (x3d == CX3dRead::kConverted) {
-        // Textures are named relative to the file. Coin's list of folders is its only one, for
-        // every read: the file's folder is on it for this read alone.
-        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-        const std::string folder = parent.empty() ? std::string(".") : parent.string();
-        SoInput::addDirectoryFirst(folder.c_str());
-        input.setBuffer(converted.text.data(), converted.text.size());
-        scene = SoDB::readAll(&input);
-        SoInput::removeDirectory(folder.c_str());
-    } else if (input.openFile(path.c_str(), TRUE)) {
-        CExternProtoFetcher fetcher(path);
-        scene = SoDB::readAll(&input);
+    {
+        CExternProtoFetcher fetcher(files);
+        scene = files.ReadScene(path, error);
         for (std::string& message : fetcher.TakeMessages()) messages.push_back(std::move(message));
         for (SoBase* kept : fetcher.TakeKept()) s.protoFiles.push_back(kept);
     }
+    s.filesRead = files.FilesRead();
+    std::vector<std::string> ours = files.TakeMessages();
     g_messages = nullptr;
     if (scene == nullptr) {
         // The first message is the cause; Coin's later ones follow from it.
-        error = path + ": " + (messages.empty() ? std::string("cannot be read") : messages.front());
-        if (messages.empty()) {
-            std::ifstream probe(path);
-            if (!probe) error = path + ": cannot be opened";
+        if (!messages.empty() && (error.empty() || error == path + ": cannot be read")) {
+            error = path + ": " + messages.front();
+        } else if (error.empty() && !ours.empty()) {
+            error = ours.front();
         }
         return false;
     }
-    if (const std::string line = LeftOutLine(converted.leftOut); !line.empty()) {
-        s.messages.push_back(path + ": " + line);
-    }
+    for (auto& message : ours) s.messages.push_back(std::move(message));
+    for (auto& message : BoundShapes(scene, path)) s.messages.push_back(std::move(message));
     for (auto& message : messages) s.messages.push_back(path + ": " + message);
     s.fileScene = scene;
     s.which->addChild(scene);
+    scene->unref();  // held by the switch now
     s.which->whichChild = 1;
 
     // VRML's NavigationInfo may turn the headlight off; it is on by default.
@@ -386,6 +378,7 @@ void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
     g_messages = &messages;
     s.render->apply(s.root);
     g_messages = nullptr;
+    for (std::string& message : CSceneFiles::TakeTextureMessages()) messages.push_back(std::move(message));
     for (auto& message : messages) {
         if (std::find(s.messages.begin(), s.messages.end(), message) == s.messages.end()) {
             s.messages.push_back(std::move(message));

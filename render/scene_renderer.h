@@ -27,6 +27,8 @@ public:
     // and a cyan one along up from it.
     void UseReferenceScene();
     bool HasScene() const;
+    // The files the loaded scene was read from, the scene first (none for the reference scene).
+    const std::vector<std::string>& FilesRead() const;
     // The centre of the loaded file's bounding box (SoGetBoundingBoxAction); nothing without a
     // file or when the box is empty.
     std::optional<CVector3> SceneCenter() const;

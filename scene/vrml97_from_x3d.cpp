@@ -1,5 +1,6 @@
 #include "scene/vrml97_from_x3d.h"
 
+#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -188,6 +189,38 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+// One number as VRML97 reads it: a decimal with its sign, fraction and exponent, or an
+// integer in hexadecimal (0xFF0000, as SFImage pixels are written). Nothing else: a word whose
+// letters happen to be hexadecimal digits ("DEF face") is no number.
+bool IsNumber(std::string_view token) {
+    if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
+    auto digits = [&token](bool hex) {
+        std::size_t n = 0;
+        while (n < token.size() && (std::isdigit(static_cast<unsigned char>(token[n])) ||
+                                    (hex && std::isxdigit(static_cast<unsigned char>(token[n]))))) {
+            ++n;
+        }
+        token.remove_prefix(n);
+        return n;
+    };
+    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
+        token.remove_prefix(2);
+        return digits(true) > 0 && token.empty();
+    }
+    std::size_t whole = digits(false), fraction = 0;
+    if (!token.empty() && token.front() == '.') {
+        token.remove_prefix(1);
+        fraction = digits(false);
+    }
+    if (whole + fraction == 0) return false;
+    if (!token.empty() && (token.front() == 'e' || token.front() == 'E')) {
+        token.remove_prefix(1);
+        if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
+        if (digits(false) == 0) return false;
+    }
+    return token.empty();
+}
+
 // An XML attribute's text (entities decoded) as the VRML97 value of that kind; nothing when it
 // is not one. Only numbers, booleans and strings written anew go out, so no attribute can
 // carry text that the VRML97 reader would take for nodes.
@@ -225,10 +258,13 @@ std::optional<std::string> SpellXmlValue(CVrml97Kind kind, std::string_view text
     case CVrml97Kind::kNumbers:
     case CVrml97Kind::kNumberList: {
         const std::string_view numbers = Trimmed(text);
-        for (const char c : numbers) {
-            const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-                            c == 'x' || c == 'X' || c == '+' || c == '-' || c == '.' || IsSpace(c);
-            if (!ok) return std::nullopt;
+        std::size_t i = 0;
+        while (i < numbers.size()) {
+            std::size_t end = i;
+            while (end < numbers.size() && !IsSpace(numbers[end])) ++end;
+            if (!IsNumber(numbers.substr(i, end - i))) return std::nullopt;
+            i = end;
+            while (i < numbers.size() && IsSpace(numbers[i])) ++i;
         }
         if (kind == CVrml97Kind::kNumbers) {
             if (numbers.empty()) return std::nullopt;
@@ -268,9 +304,9 @@ private:
     // nothing appended, when it is left out. Written in place: deep scenes are not copied up.
     bool Node(const CNode& node, int depth, std::string& out) {
         if (!node.use.empty()) {
-            const std::string name = Vrml97Name(node.use);
-            if (defs_.count(name) == 0) return false;  // its node was left out
-            out += "USE " + name;
+            const auto it = names_.find(node.use);
+            if (it == names_.end()) return false;  // its node was left out
+            out += "USE " + it->second;
             return true;
         }
         if (!IsVrml97Node(node.type)) {
@@ -278,11 +314,7 @@ private:
             return false;
         }
         const std::string pad(2 * (depth + 1), ' ');
-        if (!node.def.empty()) {
-            const std::string name = Vrml97Name(node.def);
-            defs_.insert(name);
-            out += "DEF " + name + " ";
-        }
+        if (!node.def.empty()) out += "DEF " + DefName(node.def) + " ";
         out += node.type + " {\n";
         for (const auto& [written, value] : node.values) {
             if (xml_ && (written == "class" || written == "id" || written == "style")) continue;  // HTML's
@@ -363,6 +395,17 @@ private:
         return true;
     }
 
+    // X3D names go over one to one: two that VRML97 would spell alike ("a.b", "a_b") are told
+    // apart by a suffix, and each USE goes with its own DEF.
+    std::string DefName(const std::string& def) {
+        const std::string base = Vrml97Name(def);
+        std::string name = base;
+        for (int n = 2; owners_.count(name) != 0 && owners_[name] != def; ++n) name = base + "_" + std::to_string(n);
+        owners_[name] = def;
+        names_[def] = name;
+        return name;
+    }
+
     // A USE's type is its node's.
     std::string TypeOf(const CNode& node) const {
         if (node.use.empty()) return node.type;
@@ -376,7 +419,8 @@ private:
 
     bool xml_;
     const CTreeBuilder& tree_;
-    std::set<std::string> defs_;
+    std::map<std::string, std::string> names_;   // X3D name: its VRML97 name
+    std::map<std::string, std::string> owners_;  // VRML97 name: the X3D name it stands for
     std::set<std::string> leftOut_;
 };
 

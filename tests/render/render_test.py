@@ -7,10 +7,12 @@ Usage: render_test.py OVIX_CLI WORK_DIR"""
 import math
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
@@ -337,6 +339,215 @@ def test_command_line(work):
     check(not os.path.exists(out), "a picture was written after a wrong command line")
 
 
+def png_bytes(width, height, rgb=(255, 0, 0)):
+    """A width x height PNG of one colour, compressed whole: 20000x20000 is about a MiB."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\x00" + bytes(rgb) * width
+    packer = zlib.compressobj(9)
+    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def test_hostile_scenes(work):
+    """Scenes that crashed or froze the reader: each gives its one-line messages, status 0 and the
+    rest of the scene drawn (the box in the middle), well within the deadline."""
+    folder = os.path.join(work, "hostile")
+    os.makedirs(os.path.join(folder, "sub", "deeper"))
+    os.mkfifo(os.path.join(folder, "fifo"))
+    with open(os.path.join(folder, "huge.png"), "wb") as file:
+        file.write(png_bytes(20000, 20000))
+    box = "Shape { appearance Appearance { material Material { emissiveColor 1 1 1 } } geometry Box { } }\n"
+    files = {
+        "self.wrl": 'Inline { url "self.wrl" }\n' + box,
+        "proto_self.wrl": 'EXTERNPROTO T [ field SFFloat s ] "proto_self.wrl#T"\nT { s 1 }\n' + box,
+        "deep.wrl": "Group { children [ " * 20000 + "Shape { geometry Sphere { } }" + " ] }" * 20000 + "\n" + box,
+        "huge_texture.wrl": box.replace("material Material", 'texture ImageTexture { url "huge.png" } material Material'),
+        # Through a PROTO's IS, the name reaches Coin without a field named url.
+        "proto_fifo.wrl": 'PROTO T [ field MFString u "" ] { Shape { appearance Appearance { texture ImageTexture '
+                          '{ url IS u } } geometry Box { size 0.1 0.1 0.1 } } }\nT { u "fifo" }\n' + box,
+        "sub/a.wrl": 'Inline { url "deeper/b.wrl" }\n',
+        "sub/deeper/b.wrl": 'Inline { url "../a.wrl" }\n',
+        "loop.wrl": 'Inline { url "sub/a.wrl" }\n' + box,
+        "box.wrl": box,
+        "colour_index.wrl": "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                            "coordIndex [ 0 1 2 -1 ] color Color { color [ 1 0 0 ] } colorPerVertex FALSE "
+                            "colorIndex [ 99999999 ] } }\n" + box,
+        # 2 million triangles drawn six times: past the bound of 10 million.
+        "triangles.wrl": "DEF G Shape { geometry ElevationGrid { xDimension 1001 zDimension 1001 height [ " +
+                         "0 " * (1001 * 1001) + "] } }\n" + "USE G\n" * 5 + box,
+        "twice.wrl": 'Transform { translation -1.5 0 0 children Inline { url "box.wrl" } }\n'
+                     'Transform { translation 1.5 0 0 children Inline { url "box.wrl" } }\n',
+    }
+    for name in ("/dev/zero", "/dev/urandom", "fifo"):
+        files[f"url_{os.path.basename(name)}.wrl"] = (
+            f'Inline {{ url "{name}" }}\nEXTERNPROTO P [ ] "{name}#P"\n' +
+            box.replace("material Material", f'texture ImageTexture {{ url "{name}" }} material Material'))
+    # An X3D scene's X3D Inline is converted as the scene is.
+    files["outer.x3d"] = "<X3D><Scene><NavigationInfo headlight='false'/><Inline url='\"inner.x3d\"'/></Scene></X3D>\n"
+    files["inner.x3d"] = ("<X3D><Scene><Shape><Appearance><Material emissiveColor='1 1 1'/></Appearance><Box/></Shape>"
+                          "</Scene></X3D>\n")
+    for name, text in files.items():
+        with open(os.path.join(folder, name), "w") as file:
+            file.write(text if name.endswith(".x3d") else "#VRML V2.0 utf8\n" + text)
+    cases = [
+        # scene, what its lines must say (each in a line of its own)
+        ("self.wrl", ["self.wrl: self.wrl is this file itself; not followed"]),
+        ("proto_self.wrl", ["proto_self.wrl#T is this file itself; not followed", "EXTERNPROTO T: no URL gives it"]),
+        ("deep.wrl", ["deep.wrl: nodes nested deeper than 64 levels; what is deeper was left out"]),
+        ("huge_texture.wrl", ["huge.png: 20000x20000 pixels, more than 8192x8192; left out"]),
+        ("proto_fifo.wrl", ["texture fifo: not a regular file", "named no regular file"]),
+        ("loop.wrl", ["../a.wrl is sub/a.wrl, which holds this file; not followed"]),
+        ("twice.wrl", []),
+        ("colour_index.wrl", ["IndexedFaceSet: its colours do not match its indices; drawn without them"]),
+        ("triangles.wrl", ["more than 10000000 triangles; the shapes past them are left out"]),
+        ("outer.x3d", []),
+    ] + [(f"url_{n}.wrl", [f"Inline {p}: not a regular file", f"ImageTexture {p}: not a regular file",
+                           f"EXTERNPROTO {p}#P: not a regular file"])
+         for n, p in (("zero", "/dev/zero"), ("urandom", "/dev/urandom"), ("fifo", "fifo"))]
+    for scene, messages in cases:
+        out = os.path.join(folder, scene + ".png")
+        args = [CLI, "--render", out, "--size", "64x48", "--timeout", "100", "--scene", scene,
+                "0 0 10", "0 0 0", "0 1 0"]
+        result = subprocess.run(args, capture_output=True, text=True, env=no_display_env(work), cwd=folder,
+                                timeout=150)
+        lines = result.stderr.splitlines()
+        print(f"{scene}: status {result.returncode}, {lines}")
+        if not check(result.returncode == 0 and os.path.exists(out), f"{scene}: status {result.returncode}, {lines}"):
+            continue
+        for message in messages:
+            check(any(message in line for line in lines), f"{scene}: no line says {message!r}: {lines}")
+        check(len(lines) == len(set(lines)) and (messages or not lines), f"{scene}: lines {lines}")
+        rows = read_png(out)
+        if scene == "twice.wrl":
+            # One file inlined side by side is drawn twice: a box either side, nothing between.
+            row = rows[24]
+            check(min(row[20]) > 100 and min(row[44]) > 100 and max(row[32]) < 30,
+                  f"twice.wrl: row 24 at 20, 32, 44 is {row[20]}, {row[32]}, {row[44]}")
+        else:
+            check(min(rows[24][32]) > 100, f"{scene}: the rest of the scene is not drawn")
+
+
+def test_picture_target(work):
+    """A picture never replaces the scene or a file it reads, nor a file that is not a PNG without
+    --force; a failed write keeps the old picture whole, leaves nothing behind and says why."""
+    folder = os.path.join(work, "target")
+    os.makedirs(folder)
+    scene = os.path.join(folder, "house.wrl")
+    texture = os.path.join(folder, "red.png")
+    with open(texture, "wb") as file:
+        file.write(png_bytes(4, 4))
+    text = ('#VRML V2.0 utf8\nDEF A Viewpoint { position 0 0 10 }\nShape { appearance Appearance { texture '
+            'ImageTexture { url "red.png" } } geometry Box { } }\n')
+    with open(scene, "w") as file:
+        file.write(text)
+    notes = os.path.join(folder, "notes.txt")
+    camera = ["0 0 10", "0 0 0", "0 1 0"]
+    cases = [
+        # arguments, status, what the line says, the file that must stay as it was
+        (["--scene", scene, "--viewpoint", "A", "--render", scene], 2, "it is the scene file itself", scene),
+        (["--render", scene, "--scene", scene] + camera, 2, "it is the scene file itself", scene),
+        (["--render", texture, "--scene", scene] + camera, 2, "the scene reads it", texture),
+        (["--render", notes] + camera, 2, "it is not a PNG picture (--force replaces it)", notes),
+    ]
+    for args, status, message, kept in cases:
+        with open(notes, "w") as file:
+            file.write("not a picture\n")
+        before = open(kept, "rb").read()
+        result = subprocess.run([CLI, "--size", "32x24"] + args, capture_output=True, text=True,
+                                env=no_display_env(work), timeout=120)
+        print(f"{args[-4:]}: status {result.returncode}, {result.stderr.splitlines()}")
+        check(result.returncode == status and message in result.stderr and open(kept, "rb").read() == before,
+              f"{args}: status {result.returncode}, {result.stderr!r}, file changed: {open(kept, 'rb').read() != before}")
+    result = subprocess.run([CLI, "--force", "--render", notes, "--size", "32x24"] + camera, capture_output=True,
+                            text=True, env=no_display_env(work), timeout=120)
+    check(result.returncode == 0 and open(notes, "rb").read().startswith(b"\x89PNG"),
+          f"--force over a text file: status {result.returncode}, {result.stderr!r}")
+
+    # A write that fails half-way (a file size limit here, a full disk alike): the old picture
+    # stays byte for byte, no temporary file is left, and the reason is given.
+    old = os.path.join(folder, "old.png")
+    with open(old, "wb") as file:
+        file.write(png_bytes(8, 8))
+    before = open(old, "rb").read()
+    def limited():
+        import resource
+        import signal
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+    result = subprocess.run([CLI, "--render", old, "--size", "1600x1200"] + camera, capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120, preexec_fn=limited)
+    print(f"limited write: status {result.returncode}, {result.stderr.splitlines()}")
+    check(result.returncode == 2 and "File too large" in result.stderr and open(old, "rb").read() == before,
+          f"limited write: status {result.returncode}, {result.stderr!r}, old picture kept: {open(old, 'rb').read() == before}")
+    check(sorted(os.listdir(folder)) == ["house.wrl", "notes.txt", "old.png", "red.png"],
+          f"left behind: {sorted(os.listdir(folder))}")
+    result = subprocess.run([CLI, "--render", "/dev/full", "--size", "32x24"] + camera, capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120)
+    check(result.returncode == 2 and "cannot write /dev/full: No space left on device" in result.stderr,
+          f"/dev/full: status {result.returncode}, {result.stderr!r}")
+    # A name with control characters is escaped, not sent to the terminal.
+    result = subprocess.run([CLI, "--render", os.path.join(folder, "a"), "--scene", os.path.join(folder, "x\x1b[2Jy.wrl")]
+                            + camera, capture_output=True, text=True, env=no_display_env(work), timeout=120)
+    check(result.returncode == 1 and "\x1b" not in result.stderr and "x\\x1b[2Jy.wrl" in result.stderr,
+          f"escaped name: {result.stderr!r}")
+
+
+def helpers_of(pid):
+    """The ovix-render processes started for the ovix-cli of this pid (they carry it)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as file:
+                    if f"OVIX_RENDER_PARENT={pid}".encode() in file.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+def wait_until(condition, seconds=60):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+def test_deadline_and_signals(work):
+    """The renderer is stopped at the deadline with one line, and never outlives ovix-cli,
+    whichever signal ends it."""
+    camera = ["0 0 10", "0 0 0", "0 1 0"]
+    out = os.path.join(work, "deadline.png")
+    result = subprocess.run([CLI, "--render", out, "--timeout", "0.05"] + camera, capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120)
+    check(result.returncode == 2 and result.stderr.count("\n") == 1 and
+          "did not finish within 0.05 s (--timeout); stopped" in result.stderr and not os.path.exists(out),
+          f"deadline: status {result.returncode}, {result.stderr!r}")
+    result = subprocess.run([CLI, "--render", out, "--timeout", "soon"] + camera, capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120)
+    check(result.returncode == 2 and "--timeout: expected a number of seconds" in result.stderr,
+          f"--timeout soon: status {result.returncode}, {result.stderr!r}")
+    for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGKILL):
+        # Big enough to be still drawing when the signal comes.
+        cli = subprocess.Popen([CLI, "--render", out, "--size", "8192x8192"] + camera, stderr=subprocess.PIPE,
+                               env=no_display_env(work))
+        started = wait_until(lambda: helpers_of(cli.pid))
+        helpers = helpers_of(cli.pid)
+        cli.send_signal(signal_number)
+        cli.wait(timeout=120)
+        cli.stderr.close()
+        gone = wait_until(lambda: not any(os.path.exists(f"/proc/{h}") and
+                                          open(f"/proc/{h}/stat").read().split()[2] != "Z" for h in helpers))
+        name = signal.Signals(signal_number).name
+        print(f"{name}: helper {helpers}, ovix-cli status {cli.returncode}, helper gone {gone}")
+        check(started and gone and cli.returncode == -signal_number,
+              f"{name}: helper seen {started}, gone {gone}, ovix-cli status {cli.returncode}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="ovix-render-test-")
     try:
@@ -347,6 +558,9 @@ def main():
         test_x3d_texture(work)
         test_viewpoint(work)
         test_command_line(work)
+        test_hostile_scenes(work)
+        test_picture_target(work)
+        test_deadline_and_signals(work)
     finally:
         if not failures:
             shutil.rmtree(work, ignore_errors=True)

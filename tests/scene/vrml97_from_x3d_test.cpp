@@ -209,6 +209,36 @@ TEST(Vrml97FromX3d, AttributesCannotWriteNodes) {
     EXPECT_NE(out.text.find("info [ \"plain words\" ]\n"), std::string::npos);
 }
 
+TEST(Vrml97FromX3d, NamesThatSpellAlikeStayApartAndEachUseKeepsItsDef) {
+    // a.b and a_b are one name in VRML97 spelling; a_b_2 is taken already when a_b needs it.
+    const CVrml97Text out = Converted(R"(<X3D><Scene>
+<Transform DEF='a_b_2'/><Transform DEF='a.b' translation='1 0 0'/><Transform DEF='a_b' translation='2 0 0'/>
+<Group USE='a.b'/><Group USE='a_b'/><Group USE='a_b_2'/>
+</Scene></X3D>)");
+    EXPECT_EQ(Vrml97Types(out.text), (std::vector<std::string>{"Transform", "Transform", "Transform", "USE a_b",
+                                                               "USE a_b_3", "USE a_b_2"}));
+    EXPECT_NE(out.text.find("DEF a_b Transform {\n  translation 1 0 0"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("DEF a_b_3 Transform {\n  translation 2 0 0"), std::string::npos) << out.text;
+}
+
+TEST(Vrml97FromX3d, NumericFieldsTakeOnlyNumbers) {
+    struct CCase {
+        const char* value;
+        bool kept;
+    };
+    const CCase cases[] = {
+        {"3 0 0", true},          {"-1.5e+3, .5 2.", true}, {"0x1F 0xff 3", true},
+        {"3 0 0 DEF face", false}, {"3 0 0x", false},       {"1e 2 3", false},
+        {"a b c", false},          {"- 1 2", false},        {"1.2.3 0 0", false},
+    };
+    for (const CCase& c : cases) {
+        const CVrml97Text out =
+            Converted(std::string("<X3D><Scene><Transform translation='") + c.value + "'/></Scene></X3D>");
+        EXPECT_EQ(out.text.find("translation") != std::string::npos, c.kept) << c.value << "\n" << out.text;
+        EXPECT_EQ(out.leftOut == std::vector<std::string>{"Transform.translation"}, !c.kept) << c.value;
+    }
+}
+
 TEST(Vrml97FromX3d, Vrml97IsLeftToItsReaderAndBrokenX3dSaysWhere) {
     CVrml97Text out;
     std::string error;

@@ -3,6 +3,7 @@
 // shows the target's marker at the centre; a scene that cannot be read shows its message and
 // leaves the calculator working; the window's size comes back at the next opening.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QFile>
@@ -160,6 +161,32 @@ void RunPreviewScript(const std::string& work) {
         TypeInto(window, IDC_UP, "0 0 -1");
         QTest::keyClick(window->focusWidget(), Qt::Key_Return);
         EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }");
+
+        // A scene that crashed Coin in this process (a colour index past its colours) is drawn
+        // without its colours; one that names a FIFO where only Coin looks (through a PROTO's
+        // IS) is tried in the helper first and refused in one line. The calculator goes on.
+        ::mkfifo((work + "/fifo").c_str(), 0600);
+        const std::pair<const char*, const char*> hostile[] = {
+            {"colours.wrl", "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                            "coordIndex [ 0 1 2 -1 ] color Color { color [ 1 0 0 ] } colorPerVertex FALSE "
+                            "colorIndex [ 99999999 ] } }\n"},
+            {"through.wrl", "PROTO T [ field MFString u \"\" ] { Shape { appearance Appearance { texture "
+                            "ImageTexture { url IS u } } geometry Box { } } }\nT { u \"fifo\" }\n"},
+        };
+        const char* why[] = {"colours.wrl: IndexedFaceSet: its colours do not match its indices; drawn without them",
+                             "through.wrl: not read: a file name in it names no regular file"};
+        for (int i = 0; i < 2; ++i) {
+            std::ofstream(work + "/" + hostile[i].first) << "#VRML V2.0 utf8\n" << hostile[i].second;
+            ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene",
+                                                  Q_ARG(QString, QString::fromStdString(work + "/" + hostile[i].first))));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return message->text().contains(QString::fromLatin1(why[i])); },
+                                        kStepTimeoutMs))
+                << message->text().toStdString();
+            TypeInto(window, IDC_POSITION, i == 0 ? "0 6 0" : "0 7 0");
+            QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(dlg.m_strResult, i == 0 ? "Viewpoint { position 0 6 0 orientation -1 0 0 1.57 }"
+                                              : "Viewpoint { position 0 7 0 orientation -1 0 0 1.57 }");
+        }
 
         // An X3D scene is drawn, less what VRML97 lacks, which the message names; its
         // Viewpoints are listed.

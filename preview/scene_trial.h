@@ -1,0 +1,11 @@
+// Before the Preview reads a scene inside the calculator's own process, the scene is read and
+// drawn once by the ovix-render helper in a process of its own, with a deadline: a scene that
+// crashes Coin, or would block or spin, takes down or stops only that process, never the
+// calculator. The calculator's event loop goes on meanwhile, so typed input still arrives.
+#pragma once
+
+#include <QString>
+
+// Empty when the helper read and drew the scene and ended well, so that it may be read here;
+// else one line why it is not ("house.wrl: it crashed the renderer (Segmentation fault)").
+QString TryScene(const QString& path, int timeoutMs = 60000);

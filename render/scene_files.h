@@ -1,0 +1,75 @@
+// Every file a scene brings in, opened by us and never by Coin: the scene itself, its Inlines
+// (X3D ones converted too), the files of its EXTERNPROTOs, and a look at each texture before
+// simage decodes it. Only regular files are opened (never a device, a FIFO, /proc or /sys); a
+// file that includes itself, directly or through others, is named and not followed, while one
+// file inlined twice side by side is drawn twice; nesting, bytes and texture pixels are bounded.
+// Each limit that is hit is named in one line and the rest is drawn.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CExternProtoFetcher;
+class SoNode;
+class SoSeparator;
+
+struct CSceneLimits {
+    int nesting = 128;      // braces and brackets around a node; Coin reads them recursively
+    int fileDepth = 16;     // files within files
+    std::uint64_t bytes = std::uint64_t{256} << 20;  // scene text and textures, in all
+    int textureSide = 8192;  // pixels across a texture, either way
+};
+
+class CSceneFiles {
+public:
+    explicit CSceneFiles(const CSceneLimits& limits = {});
+    CSceneFiles(const CSceneFiles&) = delete;
+    CSceneFiles& operator=(const CSceneFiles&) = delete;
+    ~CSceneFiles();
+
+    // Its EXTERNPROTO files are read through this, and told of each file read.
+    void SetProtoFetcher(CExternProtoFetcher* fetcher) { m_protos = fetcher; }
+
+    // The scene file, with its Inlines in place; null with a one-line error ("FILE: why").
+    SoSeparator* ReadScene(const std::string& path, std::string& error);
+    // A file named by a URL in the file being read now (Inline, EXTERNPROTO): what Coin read of
+    // it, referenced once for the caller; null when it cannot be read or is not followed (then
+    // named in Messages(), but for a missing or remote file unless noteMissing). what:
+    // "Inline", "EXTERNPROTO".
+    SoSeparator* ReadReferenced(const std::string& url, const char* what, bool noteMissing);
+
+    // One line for each file left out or limit hit, each once.
+    std::vector<std::string> TakeMessages();
+    // Every file read, the scene first, as named (for whoever writes a file: none of these).
+    const std::vector<std::string>& FilesRead() const { return m_read; }
+
+    // Texture files are looked at by simage's caller, Coin, on any thread: the limits of the
+    // scene being read hold there too. Installed once, by the renderer.
+    static void InstallTextureCheck();
+    // What the texture check said since, also while drawing (Coin may read a texture late).
+    static std::vector<std::string> TakeTextureMessages();
+
+private:
+    using CFileId = std::pair<unsigned long long, unsigned long long>;
+    SoSeparator* ReadFile(const std::string& path, const std::string& shown, std::string& error);
+    // The path a URL of the current file names; empty with the reason when it names none.
+    std::string Resolve(const std::string& url, std::string& why) const;
+    void ExpandInlines(SoNode* root);
+    void Note(std::string line);
+
+    CSceneLimits m_limits;
+    CExternProtoFetcher* m_protos = nullptr;
+    struct CReading {
+        CFileId id;
+        std::string path, shown;  // shown: as the file that names it spells it
+    };
+    std::vector<CReading> m_reading;  // the files being read, outermost first
+    std::map<CFileId, SoSeparator*> m_done;                  // read once per scene, referenced
+    std::vector<std::string> m_read;
+    std::vector<std::string> m_messages;
+    std::uint64_t m_bytes = 0;
+    bool m_bytesNoted = false;
+};
