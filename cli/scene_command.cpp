@@ -31,7 +31,9 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     if (options.inPlace) {
         const std::optional<std::string> selector =
             options.add ? std::nullopt : std::optional<std::string>(*options.viewpoint);
-        const int status = AimSceneFileInPlace(path, selector, camera, aim, options.def, &error);
+        std::vector<std::string> warnings;
+        const int status = AimSceneFileInPlace(path, selector, camera, aim, options.def, &error, &warnings);
+        for (const std::string& warning : warnings) Fail(shown, ": " + warning, 0);
         return status == 0 ? 0 : Fail(shown, error, status);
     }
 
@@ -46,6 +48,7 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     const int planned = options.add ? PlanAdd(model, camera, aim, &change, &error)
                                     : PlanAim(model, *options.viewpoint, camera, aim, &change, &error);
     if (planned != 0) return Fail(shown, ": " + error, planned);
+    for (const std::string& warning : change.warnings) Fail(shown, ": " + warning, 0);
     const CSceneEdits edits = ViewpointEdits(model, change);
 
     // Whatever was pending goes first; the scene is streamed straight to standard output.

@@ -4,9 +4,11 @@
 #include "scene/scene_model_load.h"
 #include "scene/viewpoint_edits.h"
 
-int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
-                        const CCameraTexts& camera, const CAimOptions& options,
-                        const std::optional<std::string>& watchedDef, std::string* error) {
+namespace {
+
+int AimInPlace(const std::string& path, const CChooseViewpoint* choose, std::optional<std::string> selector,
+               const CCameraTexts& camera, const CAimOptions& options, const std::optional<std::string>& watchedDef,
+               std::string* error, std::vector<std::string>* warnings) {
     auto fail = [&](const std::string& reason, int status) {
         *error = ": " + reason;
         return status;
@@ -20,10 +22,17 @@ int AimSceneFileInPlace(const std::string& path, const std::optional<std::string
     if (watchedDef) model.watchedDef = *watchedDef;
     if (LoadScene(path, model, error) != 0) return 1;
 
+    if (choose != nullptr) {
+        std::string chosen;
+        if (!(*choose)(model, &chosen, &reason)) return fail(reason, 1);
+        selector = chosen;
+    }
+
     CViewpointChange change;
     const int planned = selector ? PlanAim(model, *selector, camera, options, &change, &reason)
                                  : PlanAdd(model, camera, options, &change, &reason);
     if (planned != 0) return fail(reason, planned);
+    if (warnings != nullptr) *warnings = change.warnings;
     const CSceneEdits edits = ViewpointEdits(model, change);
 
     // The new file must read back as a scene with the same Viewpoints (one more for an added one).
@@ -44,4 +53,18 @@ int AimSceneFileInPlace(const std::string& path, const std::optional<std::string
     const int status = RewriteFileInPlace(path, edits, verify, &reason, &stamp);
     if (status != 0) return fail(reason, status);
     return 0;
+}
+
+}  // namespace
+
+int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
+                        const CCameraTexts& camera, const CAimOptions& options,
+                        const std::optional<std::string>& watchedDef, std::string* error,
+                        std::vector<std::string>* warnings) {
+    return AimInPlace(path, nullptr, selector, camera, options, watchedDef, error, warnings);
+}
+
+int AimChosenViewpointInPlace(const std::string& path, const CChooseViewpoint& choose, const CCameraTexts& camera,
+                              const CAimOptions& options, std::string* error, std::vector<std::string>* warnings) {
+    return AimInPlace(path, &choose, std::nullopt, camera, options, std::nullopt, error, warnings);
 }

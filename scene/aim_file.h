@@ -3,8 +3,10 @@
 // ovix-cli --in-place and the Preview's "Write to Scene" both go through here.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scene/aim.h"
 
@@ -12,6 +14,16 @@
 // watchedDef, when given, is the DEF name the scan looks out for (--def). Returns 0; else 1 or
 // 2 (as RewriteFileInPlace) with *error set to one line that follows the file's name: ": reason",
 // or ":41:7: expected ..." for a syntax error. On any failure the file is as it was.
+// *warnings, when given, gets the plan's warning lines (a scale taken as uniform).
 int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
                         const CCameraTexts& camera, const CAimOptions& options,
-                        const std::optional<std::string>& watchedDef, std::string* error);
+                        const std::optional<std::string>& watchedDef, std::string* error,
+                        std::vector<std::string>* warnings = nullptr);
+
+// The same for a Viewpoint chosen on the scene as it is read for the rewrite (after the stamp
+// that guards the rename is taken): choose gives its selector, or false with *error set to the
+// reason, and nothing is written.
+using CChooseViewpoint = std::function<bool(const CSceneModel& model, std::string* selector, std::string* error)>;
+int AimChosenViewpointInPlace(const std::string& path, const CChooseViewpoint& choose, const CCameraTexts& camera,
+                              const CAimOptions& options, std::string* error,
+                              std::vector<std::string>* warnings = nullptr);
