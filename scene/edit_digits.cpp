@@ -105,3 +105,35 @@ int SceneDecimals(const CSceneModel& model) {
     }
     return std::min(decimals, 9);
 }
+
+int ViewpointDecimals(const CSceneModel& model, int number, double targetDistance) {
+    const CViewpointNode& node = model.nodes[static_cast<std::size_t>(model.places[static_cast<std::size_t>(number - 1)].node)];
+    int orientation = 0;
+    if (node.orientation.present && node.orientation.held) {
+        ForEachFieldNumber(node.orientation.value, [&](std::string_view token) {
+            orientation = std::max(orientation, TokenDecimals(token));
+        });
+    }
+    // Position and Target each off by up to sqrt(3)/2 of the last decimal turn the view by up to
+    // sqrt(3) * 10^-d / distance: one decimal finer than the orientation, over that.
+    const double distance = targetDistance > 0 && std::isfinite(targetDistance) ? targetDistance : 10;
+    const int over = std::max(0, static_cast<int>(std::ceil(std::log10(std::sqrt(3.0) / distance))));
+    return std::min(9, std::max(SceneDecimals(model), orientation + 1 + over));
+}
+
+std::string WithoutTrailingZeros(std::string_view text) {
+    std::string out;
+    ForEachToken(text, [&](std::string_view token) {
+        std::string number(token);
+        const std::size_t point = number.find('.');
+        if (point != std::string::npos && number.find_first_of("eE") == std::string::npos) {
+            number.erase(std::max(number.find_last_not_of('0') + 1, point));
+            if (number.back() == '.') number.pop_back();
+            if (number.empty() || number == "-" || number == "+") number = "0";  // ".0"
+        }
+        if (!out.empty()) out += ' ';
+        out += number;
+        return true;
+    });
+    return out;
+}

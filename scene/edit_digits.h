@@ -28,3 +28,11 @@ std::string SceneOrientation(const CAxisAngle& exact);
 // The decimals the Preview's Auto takes for a scene: those of its Viewpoints' own position,
 // orientation and fieldOfView numbers, at least 2, at most 9.
 int SceneDecimals(const CSceneModel& model);
+// Auto for the Viewpoint listed as number, its Target targetDistance away: SceneDecimals, and
+// more where the calculator's rounded Position, Target and Up would turn its camera by as much as
+// its orientation's last written digit (a small scene, a far-written orientation); at most 9.
+int ViewpointDecimals(const CSceneModel& model, int number, double targetDistance);
+
+// A typed triple with the zeros after its last significant decimal dropped ("0.13500" "0.135",
+// "2.000" "2"): what a person meant, not what a fixed number of decimals made of it.
+std::string WithoutTrailingZeros(std::string_view text);
