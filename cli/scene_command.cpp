@@ -114,6 +114,7 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     const int planned = options.add ? PlanAdd(model, camera, aim, &change, &error)
                                     : PlanAim(model, *options.viewpoint, camera, aim, &change, &error);
     if (planned != 0) return Fail(shown, ": " + error, planned);
+    for (const std::string& warning : change.warnings) Fail(shown, ": " + warning, 0);
     const CSceneEdits edits = ViewpointEdits(model, change);
 
     // Compressed bytes would only garble a terminal, as gzip says.

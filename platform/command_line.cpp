@@ -16,6 +16,8 @@ constexpr const char* kQtOptionsWithValue[] = {
     "qmljsdebugger", "qwindowscreen"};
 constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "visual"};
 
+std::string g_scene;
+
 }  // namespace
 
 int AnswerCommandLine(int argc, char* argv[]) {
@@ -31,9 +33,13 @@ int AnswerCommandLine(int argc, char* argv[]) {
     parser.setApplicationDescription(QStringLiteral(
         "The Ovix calculator window: the VRML Viewpoint line of a camera from its position, the\n"
         "point it looks at and its up direction. ovix-cli is the same calculator for scripts.\n"
+        "F3 opens the Preview, the picture of the camera; given a VRML97 or X3D FILE, the\n"
+        "Preview opens with it at the start.\n"
         "Qt's own options (-platform, -style, -display, -geometry...) are taken as usual."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A VRML97 or X3D scene for the Preview."),
+                                 QStringLiteral("[FILE]"));
     for (const char* name : kQtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -61,8 +67,11 @@ int AnswerCommandLine(int argc, char* argv[]) {
         std::printf("ovix %s\n", version.toLatin1().constData());
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) return refuse(QStringLiteral("unexpected argument '%1'").arg(files.at(1)));
+    // As given: the Preview names a file it cannot read in its own words.
+    if (!files.isEmpty()) g_scene = files.front().toLocal8Bit().toStdString();
     return -1;
 }
+
+const std::string& CommandLineScene() { return g_scene; }

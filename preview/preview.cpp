@@ -5,18 +5,21 @@
 
 #include <QMessageBox>
 #include <QShortcut>
+#include <QTimer>
 #include <climits>
 
 #include "platform/caption_bar.h"
 
 namespace {
 
-using ShowFunction = void (*)(QWidget*, const char*, const char*, const char*, bool);
+using ShowFunction = void (*)(QWidget*, const char*, const char*, const char*, bool, const char*);
 using UpdateFunction = void (*)(const char*, const char*, const char*);
+using DigitsFunction = int (*)();
 
 struct PreviewModule {
     ShowFunction show = nullptr;
     UpdateFunction update = nullptr;
+    DigitsFunction digits = nullptr;
     std::string error;
 };
 
@@ -45,9 +48,11 @@ PreviewModule& Module() {
     }
     g_module->show = reinterpret_cast<ShowFunction>(::dlsym(handle, "OvixShowPreview"));
     g_module->update = reinterpret_cast<UpdateFunction>(::dlsym(handle, "OvixUpdatePreview"));
-    if (g_module->show == nullptr || g_module->update == nullptr) {
+    g_module->digits = reinterpret_cast<DigitsFunction>(::dlsym(handle, "OvixPreviewDigits"));
+    if (g_module->show == nullptr || g_module->update == nullptr || g_module->digits == nullptr) {
         g_module->show = nullptr;
         g_module->update = nullptr;
+        g_module->digits = nullptr;
         g_module->error = path + ": not Ovix's Preview";
     }
     return *g_module;
@@ -60,14 +65,19 @@ void InstallPreviewShortcut(HWND calculator, std::function<void()> open) {
     QObject::connect(shortcut, &QShortcut::activated, calculator, std::move(open));
 }
 
-void ShowPreview(HWND calculator, const std::string& position, const std::string& target, const std::string& up) {
+void OpenPreviewWhenShown(HWND calculator, std::function<void()> open) {
+    QTimer::singleShot(0, calculator, std::move(open));
+}
+
+void ShowPreview(HWND calculator, const std::string& position, const std::string& target, const std::string& up,
+                 const std::string& scene) {
     PreviewModule& module = Module();
     if (module.show == nullptr) {
         QMessageBox::warning(calculator, QStringLiteral("Ovix"),
                              QStringLiteral("The Preview cannot be shown: %1").arg(QString::fromStdString(module.error)));
         return;
     }
-    module.show(calculator, position.c_str(), target.c_str(), up.c_str(), DrawsOwnCaptions());
+    module.show(calculator, position.c_str(), target.c_str(), up.c_str(), DrawsOwnCaptions(), scene.c_str());
 }
 
 void UpdatePreview(const std::string& position, const std::string& target, const std::string& up) {
@@ -75,4 +85,8 @@ void UpdatePreview(const std::string& position, const std::string& target, const
     if (g_module != nullptr && g_module->update != nullptr) {
         g_module->update(position.c_str(), target.c_str(), up.c_str());
     }
+}
+
+int PreviewDigits() {
+    return g_module != nullptr && g_module->digits != nullptr ? g_module->digits() : 2;
 }

@@ -7,10 +7,18 @@
 
 #include "platform/win_types.h"
 
-// F3 in the calculator window calls open.
+// F3 in the calculator window calls open; so does the window's first turn of its event loop,
+// once it is shown, when the command line named a scene (ovix FILE).
 void InstallPreviewShortcut(HWND calculator, std::function<void()> open);
-// Shows (or raises) the preview, a window of the calculator's own, and draws the camera.
-void ShowPreview(HWND calculator, const std::string& position, const std::string& target, const std::string& up);
+void OpenPreviewWhenShown(HWND calculator, std::function<void()> open);
+// Shows (or raises) the preview, a window of the calculator's own, and draws the camera. Opened
+// for the first time, it shows the last scene it showed, if that is still there; given a scene,
+// it shows that one instead.
+void ShowPreview(HWND calculator, const std::string& position, const std::string& target, const std::string& up,
+                 const std::string& scene = {});
+// The decimals the calculator's Update writes with: 2, with its own solver, unless the Preview
+// shows a scene file (its Digits setting; anything but 2 takes the precise solver).
+int PreviewDigits();
 // After each Update: the camera of the texts the calculator now shows; nothing while no preview
 // is open.
 void UpdatePreview(const std::string& position, const std::string& target, const std::string& up);

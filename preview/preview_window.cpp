@@ -1,5 +1,6 @@
 #include "preview/preview_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,14 +17,20 @@
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
 
+#include <QScreen>
+#include <cmath>
+
 #include "platform/caption_bar.h"
 #include "platform/win_messages.h"
 #include "platform/win_styles.h"
 #include "platform/window_functions.h"
 #include "preview/scene_trial.h"
 #include "render/scene_renderer.h"
+#include "preview/digits_setting.h"
+#include "preview/recent_scenes.h"
 #include "res/resource.h"
 #include "scene/aim_file.h"
+#include "scene/edit_digits.h"
 #include "scene/scene_model_load.h"
 
 namespace {
@@ -71,6 +78,8 @@ void CPreviewView::UseReferenceScene() {
 
 std::optional<CVector3> CPreviewView::SceneCenter() const { return m_renderer->SceneCenter(); }
 
+std::optional<CVector3> CPreviewView::SceneHalfSize() const { return m_renderer->SceneHalfSize(); }
+
 void CPreviewView::initializeGL() {}
 
 void CPreviewView::paintGL() {
@@ -96,30 +105,41 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
 
     m_open = new QPushButton(QStringLiteral("&Open Scene…"), this);
     m_open->setToolTip(QStringLiteral("Open a VRML97 or X3D scene (.wrl, .x3d, .x3dv, gzipped too); you can also drop one here"));
+    m_recent = new CRecentScenes(this);
     m_reference = new QPushButton(QStringLiteral("&Reference Scene"), this);
     m_reference->setToolTip(QStringLiteral("Show the ground grid, the axes and the target and up markers"));
     m_sceneName = new QLabel(QStringLiteral("Reference scene"), this);
+    // A long name is cut at the window's edge rather than widening it.
+    m_sceneName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_viewpoints = new QComboBox(this);
     m_viewpoints->setObjectName(QStringLiteral("viewpoints"));
     m_viewpoints->setToolTip(QStringLiteral("The scene's Viewpoints: choosing one fills Position, Target and Up"));
     m_viewpoints->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_viewpoints->setMinimumContentsLength(12);
+    m_digits = new CDigitsSetting(this);
     m_write = new QPushButton(QStringLiteral("&Write to Scene…"), this);
     m_write->setObjectName(QStringLiteral("writeToScene"));
     m_write->setToolTip(QStringLiteral("Aim the chosen Viewpoint in the file at Position, Target and Up"));
     ListViewpoints({});
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setWordWrap(false);
+    // Wrapped, and never asking for more width than the window has: a long path or message
+    // must not widen the window past the screen.
+    m_message->setWordWrap(true);
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view = new CPreviewView(this);
+    m_view->setToolTip(QStringLiteral("What the camera of the calculator's last Update sees; F3 in the calculator "
+                                      "brings this window back"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_open);
+    buttons->addWidget(m_recent);
     buttons->addWidget(m_reference);
     buttons->addWidget(m_sceneName, 1);
     auto* sceneRow = new QHBoxLayout;
     sceneRow->addWidget(m_viewpoints, 1);
+    sceneRow->addWidget(m_digits);
     sceneRow->addWidget(m_write);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_message, 1);
@@ -157,7 +177,9 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     layout->addLayout(content, 1);
 
     connect(m_open, &QPushButton::clicked, this, &CPreviewWindow::ChooseScene);
+    connect(m_recent, &CRecentScenes::Chosen, this, &CPreviewWindow::OpenScene);
     connect(m_reference, &QPushButton::clicked, this, [this] {
+        m_fieldOfView = kDefaultFieldOfView;
         m_view->UseReferenceScene();
         m_sceneName->setText(QStringLiteral("Reference scene"));
         ListViewpoints({});
@@ -177,6 +199,11 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
         resize(480, 400);
         if (calculator != nullptr) move(calculator->frameGeometry().topRight() + QPoint(8, 0));
     }
+    // A size saved wider or taller than the screen (by an older version) is not kept.
+    if (const QScreen* where = screen()) {
+        const QSize room = where->availableGeometry().size();
+        if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+    }
 }
 
 CPreviewWindow::~CPreviewWindow() { SaveGeometry(); }
@@ -189,7 +216,18 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
         return;
     }
     if (m_message->text().startsWith(QStringLiteral("Position, Target"))) ShowMessage({});
-    m_view->SetCamera(MakeRenderCamera(points[0], points[1], points[2]));
+    m_view->SetCamera(MakeRenderCamera(points[0], points[1], points[2], m_fieldOfView));
+}
+
+int CPreviewWindow::CalculatorDigits() const {
+    if (m_scenePath.isEmpty()) return 2;
+    const int automatic = m_chosen > 0 ? m_autoDigits[static_cast<std::size_t>(m_chosen - 1)] : m_sceneDigits;
+    return m_digits->Decimals(automatic);
+}
+
+void CPreviewWindow::ReopenLastScene() {
+    const QString last = m_recent->Last();
+    if (!last.isEmpty()) OpenScene(last);
 }
 
 void CPreviewWindow::OpenScene(const QString& path) {
@@ -198,23 +236,69 @@ void CPreviewWindow::OpenScene(const QString& path) {
         ShowMessage(refused);
         return;
     }
+    m_fieldOfView = kDefaultFieldOfView;
+    if (!LoadScene(path)) return;
+    m_recent->Add(path);
+    // As a browser shows a scene: from its first Viewpoint, else the whole of it.
+    if (!m_picks.empty() && m_picks.front().world) {
+        ChooseViewpoint(1);
+    } else {
+        ShowWholeScene();
+    }
+}
+
+bool CPreviewWindow::LoadScene(const QString& path) {
     QString message;
     const bool loaded = m_view->LoadScene(path, message);
     m_sceneName->setText(loaded ? QFileInfo(path).fileName() : QStringLiteral("Reference scene"));
+    m_sceneName->setToolTip(loaded ? path : QString());
     ShowMessage(message);
     ListViewpoints(loaded ? path : QString());
+    return loaded;
+}
+
+void CPreviewWindow::ShowWholeScene() {
+    const auto center = m_view->SceneCenter();
+    const auto halfSize = m_view->SceneHalfSize();
+    if (!center || !halfSize) return;
+    UpdateCalculator(FrontCameraTexts(*center, *halfSize, m_fieldOfView));
+}
+
+void CPreviewWindow::UpdateCalculator(const CPickTexts& texts) {
+    const std::pair<int, const std::string*> boxes[] = {
+        {IDC_POSITION, &texts.position}, {IDC_TARGET, &texts.target}, {IDC_UP, &texts.up}};
+    for (const auto& [id, text] : boxes) {
+        if (auto* box = qobject_cast<QLineEdit*>(GetDlgItem(parentWidget(), id))) {
+            box->setText(QString::fromStdString(*text));
+        }
+    }
+    // Its Update rewrites the boxes, builds the line and hands this window the camera.
+    if (auto* update = qobject_cast<QAbstractButton*>(GetDlgItem(parentWidget(), IDC_UPDATE))) update->click();
 }
 
 void CPreviewWindow::ListViewpoints(const QString& path) {
     m_scenePath = path;
     m_picks.clear();
+    m_listed.clear();
+    m_autoDigits.clear();
+    m_sceneDigits = 2;
     m_chosen = 0;
     m_viewpoints->clear();
     if (!path.isEmpty()) {
         CSceneModel model;
         std::string error;
-        if (::LoadScene(path.toStdString(), model, &error) == 0) {
+        // The version first: a change after it shows as a change when the file is written.
+        if (!ReadFileVersion(path.toStdString(), &m_listedVersion, &error)) {
+            ShowMessage(QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromStdString(error));
+        } else if (::LoadScene(path.toStdString(), model, &error) == 0) {
             m_picks = ViewpointPicks(model);
+            m_sceneDigits = SceneDecimals(model);
+            const CVector3 center = m_view->SceneCenter().value_or(CVector3());
+            for (const CViewpointPick& pick : m_picks) {
+                m_listed.push_back(ListedViewpoint(model, pick.number));
+                const double distance = pick.world ? center.Subtract(pick.world->position).Length() : 0;
+                m_autoDigits.push_back(ViewpointDecimals(model, pick.number, distance));
+            }
         } else {
             ShowMessage(QFileInfo(path).fileName() + QString::fromStdString(error));
         }
@@ -243,53 +327,70 @@ void CPreviewWindow::ChooseViewpoint(int number) {
     }
     m_chosen = number;
     m_write->setEnabled(true);
+    m_fieldOfView = pick.fieldOfView;
     // Target along its direction, as far as the scene's centre is from it.
-    const CPickTexts texts = PickCameraTexts(pick, m_view->SceneCenter().value_or(pick.world->position));
-    const std::pair<int, const std::string*> boxes[] = {
-        {IDC_POSITION, &texts.position}, {IDC_TARGET, &texts.target}, {IDC_UP, &texts.up}};
-    for (const auto& [id, text] : boxes) {
-        if (auto* box = qobject_cast<QLineEdit*>(GetDlgItem(parentWidget(), id))) {
-            box->setText(QString::fromStdString(*text));
-        }
-    }
-    ShowMessage(QStringLiteral("Viewpoint %1 is in Position, Target and Up; Update shows it.").arg(number));
+    UpdateCalculator(PickCameraTexts(pick, m_view->SceneCenter().value_or(pick.world->position)));
+    ShowMessage(QStringLiteral("%1 is in Position, Target and Up.")
+                    .arg(QString::fromStdString(m_listed[static_cast<std::size_t>(number - 1)].label)));
 }
 
 void CPreviewWindow::WriteToScene() {
     if (m_scenePath.isEmpty() || m_chosen < 1) return;
-    const CViewpointPick& pick = m_picks[static_cast<std::size_t>(m_chosen - 1)];
+    const CListedViewpoint listed = m_listed[static_cast<std::size_t>(m_chosen - 1)];
     QString texts[3];
     const int ids[3] = {IDC_POSITION, IDC_TARGET, IDC_UP};
     for (int i = 0; i < 3; ++i) {
         if (auto* box = qobject_cast<QLineEdit*>(GetDlgItem(parentWidget(), ids[i]))) texts[i] = box->text();
     }
     const QString name = QFileInfo(m_scenePath).fileName();
-    const QString viewpoint = QStringLiteral("Viewpoint %1").arg(m_chosen) +
-                              (pick.def.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(pick.def)));
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Write to Scene"),
         QStringLiteral("Aim %1 in %2 at Position %3, Target %4, Up %5?\n\nThe file is rewritten in place.")
-            .arg(viewpoint, m_scenePath, texts[0], texts[1], texts[2]),
+            .arg(QString::fromStdString(listed.label), m_scenePath, texts[0], texts[1], texts[2]),
         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes) return;
 
-    const int chosen = m_chosen;
+    // Found again in the file as it is read for the rewrite: by its number only when that is
+    // still the version listed, else by what identifies it.
+    const std::string path = m_scenePath.toStdString();
+    const CFileVersion listedVersion = m_listedVersion;
+    int found = 0;
+    const CChooseViewpoint choose = [&](const CSceneModel& model, std::string* selector, std::string* why) {
+        CFileVersion now;
+        if (!ReadFileVersion(path, &now, why)) return false;
+        found = FindListedViewpoint(model, listed, now == listedVersion, why);
+        *selector = std::to_string(found);
+        return found > 0;
+    };
+    // The numbers as the calculator shows them, less the zeros its decimals added: each is
+    // written with the decimals it has, the orientation as precisely as its aim needs.
+    const CCameraTexts camera{WithoutTrailingZeros(texts[0].toStdString()), WithoutTrailingZeros(texts[1].toStdString()),
+                              WithoutTrailingZeros(texts[2].toStdString())};
     std::string error;
-    const int status = AimSceneFileInPlace(m_scenePath.toStdString(), std::to_string(chosen),
-                                           {texts[0].toStdString(), texts[1].toStdString(), texts[2].toStdString()},
-                                           CAimOptions{}, std::nullopt, &error);
+    std::vector<std::string> warnings;
+    CReplaceOptions replace;
+    replace.warnings = &warnings;
+    const int status = AimChosenViewpointInPlace(path, choose, camera, CAimOptions{}, &error, replace);
     if (status != 0) {
         ShowMessage(name + QString::fromStdString(error));
         return;
     }
-    // The file as it now is: its picture and its list, the same Viewpoint still chosen.
-    OpenScene(m_scenePath);
-    ShowMessage(QStringLiteral("%1 in %2 now looks from %3.").arg(viewpoint, name, texts[0]));
-    if (chosen <= static_cast<int>(m_picks.size())) {
-        m_viewpoints->setCurrentIndex(chosen);
-        m_chosen = chosen;
-        m_write->setEnabled(m_picks[static_cast<std::size_t>(chosen - 1)].world.has_value());
+    // The file as it now is: its picture and its list, the Viewpoint written still chosen; the
+    // calculator's boxes stay as they are.
+    LoadScene(m_scenePath);
+    if (found <= static_cast<int>(m_picks.size())) {
+        m_viewpoints->setCurrentIndex(found);
+        m_chosen = found;
+        m_write->setEnabled(m_picks[static_cast<std::size_t>(found - 1)].world.has_value());
+        m_fieldOfView = m_picks[static_cast<std::size_t>(found - 1)].fieldOfView;
     }
+    QString done = QStringLiteral("%1 in %2 now looks from %3.")
+                       .arg(QString::fromStdString(found <= static_cast<int>(m_listed.size())
+                                                       ? m_listed[static_cast<std::size_t>(found - 1)].label
+                                                       : listed.label),
+                            name, QString::fromStdString(camera.position));
+    for (const std::string& warning : warnings) done += QStringLiteral(" ") + QString::fromStdString(warning) + ".";
+    ShowMessage(done);
 }
 
 void CPreviewWindow::ChooseScene() {
@@ -319,6 +420,11 @@ void CPreviewWindow::dropEvent(QDropEvent* event) {
 }
 
 void CPreviewWindow::SaveGeometry() {
+    // A window wider or taller than its screen was pushed there: not a size to come back to.
+    if (const QScreen* where = screen()) {
+        const QSize room = where->availableGeometry().size();
+        if (width() > room.width() || height() > room.height()) return;
+    }
     QSettings settings(QStringLiteral("ovix"), QStringLiteral("ovix"));
     settings.beginGroup(kSettingsGroup);
     settings.setValue("geometry", saveGeometry());

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "render/render_camera.h"
+#include "scene/viewpoint_match.h"
 #include "scene/viewpoint_pick.h"
 
+class CDigitsSetting;
+class CRecentScenes;
 class CSceneRenderer;
 
 // The GL view: Coin draws in the widget's own context.
@@ -29,6 +32,7 @@ public:
     bool LoadScene(const QString& path, QString& message);
     void UseReferenceScene();
     std::optional<CVector3> SceneCenter() const;
+    std::optional<CVector3> SceneHalfSize() const;
     int Frames() const { return m_frames; }
 
 signals:
@@ -54,11 +58,17 @@ public:
     // The camera of the three texts; one that does not parse shows nothing but a note.
     void SetCamera(const std::string& position, const std::string& target, const std::string& up);
     CPreviewView* View() const { return m_view; }
+    // The decimals the calculator's Update writes with: 2, its own, unless a scene file is shown.
+    int CalculatorDigits() const;
+    // At the first opening: the last scene shown, if it is still there.
+    void ReopenLastScene();
 
 public slots:
-    // A slot, so that the tests reach it by name in the module they did not link.
+    // A slot, so that the tests reach it by name in the module they did not link. Shows the
+    // scene from its first Viewpoint, or whole from the front when it has none.
     void OpenScene(const QString& path);
-    // The listing's Viewpoint number (from 1) fills the calculator's Position, Target and Up.
+    // The listing's Viewpoint number (from 1) fills the calculator's Position, Target and Up,
+    // and the calculator updates.
     void ChooseViewpoint(int number);
     // Aims the chosen Viewpoint in the file at the calculator's Position, Target and Up, once
     // confirmed.
@@ -74,15 +84,29 @@ private:
     void ChooseScene();
     void SaveGeometry();
     void ShowMessage(const QString& text);
+    // Draws the file and lists its Viewpoints; false (the reference scene drawn) when it cannot.
+    bool LoadScene(const QString& path);
     void ListViewpoints(const QString& path);
+    void ShowWholeScene();
+    // Puts the texts in the calculator's boxes and presses its Update.
+    void UpdateCalculator(const CPickTexts& texts);
+
+    static constexpr double kDefaultFieldOfView = 0.785398163397448;  // VRML's pi/4
 
     QComboBox* m_viewpoints = nullptr;
+    CDigitsSetting* m_digits = nullptr;
     QPushButton* m_write = nullptr;
     QString m_scenePath;  // the file shown, empty for the reference scene
+    CFileVersion m_listedVersion;  // the file's version the list was read from
     std::vector<CViewpointPick> m_picks;
+    std::vector<CListedViewpoint> m_listed;  // what identifies each of m_picks
+    std::vector<int> m_autoDigits;           // Auto's decimals for each of m_picks
+    int m_sceneDigits = 2;                   // Auto's decimals before one is chosen
     int m_chosen = 0;     // the listing number chosen, 0 for none
+    double m_fieldOfView = kDefaultFieldOfView;  // the chosen Viewpoint's, for the picture
 
     QPushButton* m_open = nullptr;
+    CRecentScenes* m_recent = nullptr;
     QPushButton* m_reference = nullptr;
     QLabel* m_message = nullptr;
     QLabel* m_sceneName = nullptr;

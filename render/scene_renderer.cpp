@@ -257,6 +257,13 @@ std::optional<CVector3> CSceneRenderer::SceneCenter() const {
     return CVector3(c[0], c[1], c[2]);
 }
 
+std::optional<CVector3> CSceneRenderer::SceneHalfSize() const {
+    if (m_state->fileScene == nullptr || m_state->fileBox.isEmpty()) return std::nullopt;
+    float x = 0, y = 0, z = 0;
+    m_state->fileBox.getSize(x, y, z);
+    return CVector3(x / 2.0, y / 2.0, z / 2.0);
+}
+
 bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     CState& s = *m_state;
     UseReferenceScene();

@@ -32,6 +32,8 @@ public:
     // The centre of the loaded file's bounding box (SoGetBoundingBoxAction); nothing without a
     // file or when the box is empty.
     std::optional<CVector3> SceneCenter() const;
+    // Half the size of that box along each axis, with the same conditions.
+    std::optional<CVector3> SceneHalfSize() const;
 
     // Draws into the bound framebuffer of the current GL context, width x height pixels. The
     // first call fixes the GL context: one renderer draws into one context only.

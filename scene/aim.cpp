@@ -1,9 +1,14 @@
 #include "scene/aim.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
 #include "calc/calc_core.h"
+#include "calc/precise_orientation.h"
 #include "geometry/format_number.h"
+#include "scene/edit_digits.h"
 #include "scene/viewpoint_world.h"
 #include "text/node_name.h"
 #include "text/printable.h"
@@ -28,7 +33,40 @@ int ReadCamera(const CCameraTexts& camera, CVector3* position, CVector3* target,
     return 0;
 }
 
+// Computed through Transforms, a value that rounds to zero is rounding noise: written 0.
+std::string CleanZeros(const std::string& text);
+
+// Each number with as many decimals as its text had, at least 2.
+std::string TypedTriple(const CVector3& v, const std::string& typed) {
+    const std::vector<int> decimals = TextDecimals(typed);
+    const double values[3] = {v.x, v.y, v.z};
+    std::string out;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0) out += ' ';
+        out += SceneNumber(values[i], std::max(2, i < decimals.size() ? decimals[i] : 0));
+    }
+    return out;
+}
+
+// A point in a Viewpoint's own coordinates: the most decimals of its world text, at least 2, and
+// more where the map enlarges (under a scale s > 1 a local unit is s world units).
+std::string LocalTriple(const CVector3& local, const std::string& typed, const CAffine& map) {
+    const long double scale =
+        std::sqrt(map.m[0][0] * map.m[0][0] + map.m[1][0] * map.m[1][0] + map.m[2][0] * map.m[2][0]);
+    const int more = scale > 1 ? static_cast<int>(std::ceil(std::log10(scale) - 1e-9L)) : 0;
+    const int decimals = std::min(17, std::max(2, MostDecimals(typed)) + more);
+    return SceneNumber(local.x, decimals) + ' ' + SceneNumber(local.y, decimals) + ' ' + SceneNumber(local.z, decimals);
+}
+
 CCalcTexts CalculatorTexts(const CCameraTexts& camera, const CAimOptions& options) {
+    if (!options.precise) {
+        CVector3 position, target, up;
+        position.Parse(camera.position);
+        target.Parse(camera.target);
+        up.Parse(camera.up);
+        return {TypedTriple(position, camera.position), SceneOrientation(PreciseOrientation(position, target, up)),
+                TypedTriple(target, camera.target)};
+    }
     CCalcCore calc;
     calc.m_nDecimals = options.decimals;
     calc.m_bPrecise = options.precise;
@@ -36,10 +74,9 @@ CCalcTexts CalculatorTexts(const CCameraTexts& camera, const CAimOptions& option
     calc.m_strTarget = camera.target;
     calc.m_strUp = camera.up;
     calc.ComputeOrientation();
-    return {calc.m_strPosition, calc.m_strOrientation, calc.m_strTarget};
+    return {CleanZeros(calc.m_strPosition), CleanZeros(calc.m_strOrientation), CleanZeros(calc.m_strTarget)};
 }
 
-// Computed through Transforms, a value that rounds to zero is rounding noise: written 0.
 std::string CleanZeros(const std::string& text) {
     std::string out;
     std::size_t i = 0;
@@ -58,10 +95,19 @@ bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// With --digits, as ovix-cli prints it; otherwise with the decimals it was typed with (the
+// shortest text that reads back as it), at least 2.
+std::string FieldOfViewText(double fieldOfView, const CAimOptions& options) {
+    if (options.precise) return FormatNumber(fieldOfView, options.decimals);
+    char shortest[32];
+    const auto end = std::to_chars(shortest, shortest + sizeof shortest, fieldOfView).ptr;
+    return SceneNumber(fieldOfView, std::max(2, TokenDecimals(std::string_view(shortest, end - shortest))));
+}
+
 void AddOptionalFields(const CAimOptions& options, const std::string& target, CViewpointChange* change) {
     if (options.centerOfRotation) change->fields.push_back({"centerOfRotation", target, false});
     if (options.fieldOfView) {
-        change->fields.push_back({"fieldOfView", FormatNumber(*options.fieldOfView, options.decimals), false});
+        change->fields.push_back({"fieldOfView", FieldOfViewText(*options.fieldOfView, options), false});
     }
     if (options.description) change->fields.push_back({"description", *options.description, true});
 }
@@ -72,6 +118,7 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
             const CAimOptions& options, CViewpointChange* change, std::string* error) {
     CVector3 position, target, up;
     if (ReadCamera(camera, &position, &target, &up, error) != 0) return 1;
+    change->warnings.clear();
 
     // Which node: a number is the listing's, never a name.
     int nodeIndex = -1;
@@ -135,12 +182,20 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
         if (place.frame < 0) {
             texts = CalculatorTexts(camera, options);
         } else {
-            const auto inverse = Inverse(*map);
-            const long double(&m)[3][3] = map->m;
-            const long double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-            if (!inverse || !IsSimilarity(*map) || !(det > 0)) {
+            const long double off = SimilarityError(*map);
+            if (!(off <= kUniformScaleTolerance)) {
+                *error = where + " is under a non-uniform or mirroring scale: no orientation can aim it there";
+                return 1;
+            }
+            const CAffine uniform = off <= kSimilarityRounding ? *map : NearestSimilarity(*map);
+            if (off > kSimilarityRounding) {
+                char how[32];
+                std::snprintf(how, sizeof how, "%.1Le", off);
+                change->warnings.push_back(where + " is under a scale uniform only to within " + how +
+                                           ": aimed as if it were exactly uniform");
+            }
+            const auto inverse = Inverse(uniform);
+            if (!inverse) {
                 *error = where + " is under a non-uniform or mirroring scale: no orientation can aim it there";
                 return 1;
             }
@@ -152,9 +207,14 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
                 *error = "the camera has no orientation: the target is at the position, or up is along the view";
                 return 1;
             }
-            texts = {CleanZeros(localPosition.Format(options.decimals)),
-                     CleanZeros(orientation->Format(options.decimals)),
-                     CleanZeros(localTarget.Format(options.decimals))};
+            if (options.precise) {
+                texts = {CleanZeros(localPosition.Format(options.decimals)),
+                         CleanZeros(orientation->Format(options.decimals)),
+                         CleanZeros(localTarget.Format(options.decimals))};
+            } else {
+                texts = {LocalTriple(localPosition, camera.position, uniform), SceneOrientation(*orientation),
+                         LocalTriple(localTarget, camera.target, uniform)};
+            }
         }
         if (!chosen) {
             chosen = texts;

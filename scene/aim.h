@@ -19,8 +19,11 @@ struct CCameraTexts {
 };
 
 struct CAimOptions {
+    // --digits N: every number with N decimals, the orientation from the precise solver, as
+    // ovix-cli prints them. Otherwise each number keeps as many decimals as it was typed with
+    // (at least 2) and the orientation as many as its aim needs (scene/edit_digits.h).
     int decimals = 2;
-    bool precise = false;  // --digits: the precise solver, as ovix-cli uses it then
+    bool precise = false;
     std::optional<double> fieldOfView;
     std::optional<std::string> description;  // raw UTF-8, one line
     bool centerOfRotation = false;           // X3D only: the target, in the Viewpoint's coordinates
@@ -39,6 +42,7 @@ struct CViewpointChange {
     int node = -1;           // index in CSceneModel::nodes; -1 adds a new Viewpoint
     std::string def;         // the new one's DEF name, empty for none
     std::vector<CFieldChange> fields;  // in the order the calculator writes them
+    std::vector<std::string> warnings; // one line each: what was taken as it nearly is
 };
 
 // A new Viewpoint's fields as the writers of calc/viewpoint_writer.h take them; the texts are

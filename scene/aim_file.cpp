@@ -20,12 +20,9 @@ int LoadWatched(const std::string& path, CSceneModel& model, std::string* error,
     return status != 0 && watch->StopRequested() ? kReplaceStopped : status;
 }
 
-}  // namespace
-
-int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
-                        const CCameraTexts& camera, const CAimOptions& options,
-                        const std::optional<std::string>& watchedDef, std::string* error,
-                        const CReplaceOptions& replace) {
+int AimInPlace(const std::string& path, const CChooseViewpoint* choose, std::optional<std::string> selector,
+               const CCameraTexts& camera, const CAimOptions& options, const std::optional<std::string>& watchedDef,
+               std::string* error, const CReplaceOptions& replace) {
     auto fail = [&](const std::string& reason, int status) {
         *error = ": " + reason;
         return status;
@@ -45,10 +42,19 @@ int AimSceneFileInPlace(const std::string& path, const std::optional<std::string
     if (watchedDef) model.watchedDef = *watchedDef;
     if (const int loaded = LoadWatched(path, model, error, watch); loaded != 0) return loaded;
 
+    if (choose != nullptr) {
+        std::string chosen;
+        if (!(*choose)(model, &chosen, &reason)) return fail(reason, 1);
+        selector = chosen;
+    }
+
     CViewpointChange change;
     const int planned = selector ? PlanAim(model, *selector, camera, options, &change, &reason)
                                  : PlanAdd(model, camera, options, &change, &reason);
     if (planned != 0) return fail(reason, planned);
+    if (replace.warnings != nullptr) {
+        replace.warnings->insert(replace.warnings->end(), change.warnings.begin(), change.warnings.end());
+    }
     const CSceneEdits edits = ViewpointEdits(model, change);
 
     // The new file must read back as a scene with the same Viewpoints (one more for an added one).
@@ -72,4 +78,18 @@ int AimSceneFileInPlace(const std::string& path, const std::optional<std::string
     const int status = RewriteFileInPlace(path, edits, verify, &reason, withLock);
     if (status != 0) return status == kReplaceStopped ? status : fail(reason, status);
     return 0;
+}
+
+}  // namespace
+
+int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
+                        const CCameraTexts& camera, const CAimOptions& options,
+                        const std::optional<std::string>& watchedDef, std::string* error,
+                        const CReplaceOptions& replace) {
+    return AimInPlace(path, nullptr, selector, camera, options, watchedDef, error, replace);
+}
+
+int AimChosenViewpointInPlace(const std::string& path, const CChooseViewpoint& choose, const CCameraTexts& camera,
+                              const CAimOptions& options, std::string* error, const CReplaceOptions& replace) {
+    return AimInPlace(path, &choose, std::nullopt, camera, options, std::nullopt, error, replace);
 }

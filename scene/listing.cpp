@@ -124,6 +124,29 @@ std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding)
     return out;
 }
 
+std::string ListingHeading(const CSceneModel& model, std::size_t index) {
+    const CViewpointPlace& place = model.places[index];
+    const CViewpointNode& node = model.nodes[static_cast<std::size_t>(place.node)];
+    std::string out = std::to_string(index + 1) + " " + node.type;
+    if (!node.def.empty()) {
+        out += " DEF ";
+        AppendShown(out, node.def);
+    }
+    out += ", line " + std::to_string(node.at.line);
+    if (place.viaUse) out += " (USE at " + Where(place.useAt) + ")";
+    if (node.description.present) {
+        out += ": \"";
+        std::string quoted;
+        for (const char c : DescriptionText(node.description, model.encoding)) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        AppendShown(out, node.description.held ? quoted : "(too long to show)");
+        out += '"';
+    }
+    return out;
+}
+
 void AppendListing(const CSceneModel& model, const CListingOptions& options, std::string& out) {
     int index = 0;
     for (const CViewpointPlace& place : model.places) {
@@ -177,23 +200,7 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
         }
 
         const int decimals = options.decimals.value_or(2);
-        out += std::to_string(index) + " " + node.type;
-        if (!node.def.empty()) {
-            out += " DEF ";
-            AppendShown(out, node.def);
-        }
-        out += ", line " + std::to_string(node.at.line);
-        if (place.viaUse) out += " (USE at " + Where(place.useAt) + ")";
-        if (node.description.present) {
-            out += ": \"";
-            std::string quoted;
-            for (const char c : description) {
-                if (c == '"' || c == '\\') quoted += '\\';
-                quoted += c;
-            }
-            AppendShown(out, node.description.held ? quoted : "(too long to show)");
-            out += '"';
-        }
+        out += ListingHeading(model, static_cast<std::size_t>(index - 1));
         out += "\n  position ";
         AppendShown(out, position);
         out += ", orientation ";

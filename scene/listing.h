@@ -16,6 +16,9 @@ struct CListingOptions {
 };
 
 void AppendListing(const CSceneModel& model, const CListingOptions& options, std::string& out);
+// The first line of the text listing's entry for places[index], without its line end:
+// `2 Viewpoint DEF Side, line 3: "Side"`.
+std::string ListingHeading(const CSceneModel& model, std::size_t index);
 
 // A description's text from its written value: a classic string's quotes and escapes, an XML
 // attribute's entities, undone.

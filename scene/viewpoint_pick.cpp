@@ -107,3 +107,11 @@ CPickTexts PickCameraTexts(const CViewpointPick& pick, const CVector3& center) {
     return {ShortTriple(world.position), ShortTriple(world.position.Add(world.direction.Scale(distance))),
             ShortTriple(world.up)};
 }
+
+CPickTexts FrontCameraTexts(const CVector3& center, const CVector3& halfSize, double fieldOfView) {
+    // The box's front face, and its corners' spread in x and y, inside the view cone; a flat or
+    // empty box still gets a camera a little way off.
+    const double across = std::max({std::fabs(halfSize.x), std::fabs(halfSize.y), std::fabs(halfSize.z), 1e-3});
+    const double distance = std::fabs(halfSize.z) + across / std::tan(fieldOfView / 2);
+    return {ShortTriple(center.Add(CVector3(0, 0, distance))), ShortTriple(center), "0 1 0"};
+}

@@ -33,3 +33,7 @@ struct CPickTexts {
     std::string position, target, up;
 };
 CPickTexts PickCameraTexts(const CViewpointPick& pick, const CVector3& center);
+// The camera that shows a scene with no Viewpoint whole, from the front: along -z with +y up,
+// at the centre of its bounding box (halfSize its half extents), far enough back that the box
+// fits a fieldOfView (radians) across the picture's smaller side. The texts as above.
+CPickTexts FrontCameraTexts(const CVector3& center, const CVector3& halfSize, double fieldOfView);

@@ -1,6 +1,8 @@
 #include "scene/viewpoint_world.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -139,23 +141,59 @@ CWorldCamera WorldCamera(const CAffine& map, const CVector3& position, const CAx
     return out;
 }
 
-bool IsSimilarity(const CAffine& a) {
-    // Columns of equal length and at right angles.
+namespace {
+
+L Determinant(const long double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+}  // namespace
+
+long double SimilarityError(const CAffine& a) {
+    const L det = Determinant(a.m);
+    if (!(det > 0) || !std::isfinite(det)) return INFINITY;
     CVec c[3];
-    for (int j = 0; j < 3; ++j) c[j] = {a.m[0][j], a.m[1][j], a.m[2][j]};
-    const L s = Dot(c[0], c[0]);
-    if (!(s > 0) || !std::isfinite(s)) return false;
-    const L tolerance = 1e-9L * s;
-    return std::fabs(Dot(c[1], c[1]) - s) <= tolerance && std::fabs(Dot(c[2], c[2]) - s) <= tolerance &&
-           std::fabs(Dot(c[0], c[1])) <= tolerance && std::fabs(Dot(c[0], c[2])) <= tolerance &&
-           std::fabs(Dot(c[1], c[2])) <= tolerance;
+    L length[3];
+    for (int j = 0; j < 3; ++j) {
+        c[j] = {a.m[0][j], a.m[1][j], a.m[2][j]};
+        length[j] = Length(c[j]);
+    }
+    const L longest = std::max({length[0], length[1], length[2]});
+    const L shortest = std::min({length[0], length[1], length[2]});
+    L error = (longest - shortest) / longest;
+    for (const auto& [i, j] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+        error = std::max(error, std::fabs(Dot(c[i], c[j])) / (length[i] * length[j]));
+    }
+    return error;
+}
+
+CAffine NearestSimilarity(const CAffine& a) {
+    const L scale = std::cbrt(Determinant(a.m));
+    // Newton's iteration for the polar factor, Q <- (Q + Q^-T) / 2: from a matrix this close to
+    // a rotation it converges quadratically, a few steps to long double's last bits.
+    CAffine q;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) q.m[i][j] = a.m[i][j] / scale;
+    }
+    for (int step = 0; step < 8; ++step) {
+        const auto inverse = Inverse(q);
+        if (!inverse) break;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) q.m[i][j] = (q.m[i][j] + inverse->m[j][i]) / 2;
+        }
+    }
+    CAffine out;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) out.m[i][j] = q.m[i][j] * scale;
+        out.t[i] = a.t[i];
+    }
+    return out;
 }
 
 std::optional<CAffine> Inverse(const CAffine& a) {
     const auto& m = a.m;
-    const L det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                  m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                  m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    const L det = Determinant(m);
     if (det == 0 || !std::isfinite(det)) return std::nullopt;
     CAffine out;
     out.m[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;

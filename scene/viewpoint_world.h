@@ -38,9 +38,20 @@ struct CWorldCamera {
 // of zero length is no turn, as browsers take it.
 CWorldCamera WorldCamera(const CAffine& map, const CVector3& position, const CAxisAngle& orientation);
 
-// Is the linear part a rotation times one scale factor (within rounding)? Only then does an
+// How far the linear part is from a rotation times one positive scale: the largest relative
+// difference between its columns' lengths, or cosine between two of them; 0 for an exact one,
+// infinity for a singular, mirroring or non-finite one. Only under a similarity does an
 // orientation survive the map.
-bool IsSimilarity(const CAffine& map);
+long double SimilarityError(const CAffine& map);
+// Up to this a scale counts as uniform (exporters write 15.599998 15.600000 15.599999); a
+// camera is then aimed through NearestSimilarity.
+inline constexpr long double kUniformScaleTolerance = 1e-5L;
+// Below this the difference is rounding: the map is used as it is.
+inline constexpr long double kSimilarityRounding = 1e-9L;
+// The rotation times one scale nearest the linear part (its orthogonal polar factor times the
+// cube root of its determinant), with the same translation. For a map with SimilarityError
+// within kUniformScaleTolerance.
+CAffine NearestSimilarity(const CAffine& map);
 // The inverse of a map whose linear part is invertible; nothing when it is singular.
 std::optional<CAffine> Inverse(const CAffine& map);
 

@@ -1,5 +1,6 @@
 #include "ui/calc_dlg.h"
 
+#include "platform/command_line.h"
 #include "preview/preview.h"
 #include "res/resource.h"
 #include "ui/about_dlg.h"
@@ -84,6 +85,9 @@ BOOL CCalcDlg::OnInitDialog() {
     }
 
     InstallPreviewShortcut(m_hWnd, [this] { OnPreview(); });
+    if (!CommandLineScene().empty()) {
+        OpenPreviewWhenShown(m_hWnd, [this] { ShowPreview(m_hWnd, m_strPosition, m_strTarget, m_strUp, CommandLineScene()); });
+    }
 
     // The Copy button's caption names its bitmaps COPYU, COPYD and COPYF.
     m_btnCopy.AutoLoad(IDC_COPY, this);
@@ -110,6 +114,9 @@ void CCalcDlg::OnAbout() {
 }
 
 void CCalcDlg::OnUpdateButton() {
+    // While the Preview shows a scene file, its Digits; otherwise the calculator's own two.
+    m_nDecimals = PreviewDigits();
+    m_bPrecise = m_nDecimals != 2;
     OnUpdate();
     UpdatePreview(m_strPosition, m_strTarget, m_strUp);
 }

@@ -17,6 +17,7 @@ struct CRewrite {
     int status = -1;
     std::string error;
     std::string text;
+    std::vector<std::string> warnings;
 };
 
 CRewrite Aim(const std::string& text, const std::string& selector, const CCameraTexts& camera,
@@ -26,6 +27,7 @@ CRewrite Aim(const std::string& text, const std::string& selector, const CCamera
     CRewrite out;
     out.status = PlanAim(model, selector, camera, options, &change, &out.error);
     if (out.status == 0) out.text = Applied(text, ViewpointEdits(model, change));
+    out.warnings = change.warnings;
     return out;
 }
 
@@ -38,18 +40,25 @@ CRewrite Add(const std::string& text, const CCameraTexts& camera, const CAimOpti
     return out;
 }
 
-// What ovix-cli prints for the camera: "Viewpoint { position ... }".
+// What ovix-cli --digits prints for the camera: "Viewpoint { position ... }".
 std::string CalculatorLine(const CCameraTexts& camera, int decimals) {
     CCalcCore calc;
     calc.m_nDecimals = decimals;
+    calc.m_bPrecise = true;
     calc.m_strPosition = camera.position;
     calc.m_strTarget = camera.target;
     calc.m_strUp = camera.up;
     calc.ComputeOrientation();
-    return "position " + calc.m_strPosition + " orientation " + calc.m_strOrientation;
+    // In a file a zero is never "-0", as one that rounds to zero at few decimals would print.
+    std::string line = "position " + calc.m_strPosition + " orientation " + calc.m_strOrientation;
+    for (std::size_t at = line.find(" -0"); at != std::string::npos; at = line.find(" -0", at + 1)) {
+        const std::size_t end = std::min(line.find(' ', at + 1), line.size());
+        if (line.find_first_not_of("-0.", at + 1) >= end) line.erase(at + 1, 1);
+    }
+    return line;
 }
 
-TEST(Aim, WithNoTransformTheFieldsAreTheCalculatorsOwnText) {
+TEST(Aim, WithDigitsAndNoTransformTheFieldsAreTheCalculatorsOwnText) {
     const CCameraTexts cameras[] = {
         {"0 0 10", "0 0 0", "0 1 0"}, {"3 3 6", "-7 -4 5", "1 2 0"}, {"0 5 0", "0 0 0", "0 0 -1"},
         {"0 0 -10", "0 0 0", "0 -1 0"}, {"1e3 -2.5 7", "0.125 2.675 0", "0 1 0"}};
@@ -57,6 +66,7 @@ TEST(Aim, WithNoTransformTheFieldsAreTheCalculatorsOwnText) {
         for (const int decimals : {2, 0, 6, 17}) {
             CAimOptions options;
             options.decimals = decimals;
+            options.precise = true;
             const CRewrite r = Aim("#VRML V2.0 utf8\nViewpoint {}\n", "1", camera, options);
             ASSERT_EQ(r.status, 0) << r.error;
             EXPECT_EQ(r.text, "#VRML V2.0 utf8\nViewpoint { " + CalculatorLine(camera, decimals) + " }\n")
@@ -81,7 +91,7 @@ TEST(Aim, OnlyTheChangedFieldsBytesChange) {
     };
     replace("DEF Entrance Viewpoint {\n", "DEF Entrance Viewpoint { fieldOfView 0.90\n");
     replace("position 0 1.6 10   # eye", "position 0 5 0   # eye");
-    replace("orientation 0 1 0 0", "orientation -1 0 0 1.57");
+    replace("orientation 0 1 0 0", "orientation -1 0 0 1.570796");
     replace("\"Main \\\"entrance\\\"\"", "\"Up \\\"high\\\" \\\\\"");
     EXPECT_EQ(r.text, expected);
 
@@ -121,6 +131,7 @@ TEST(Aim, ThroughTransformsTheCameraStandsAndLooksWhereAskedInTheWorld) {
         const std::string scene = std::string(c.selector) == "Mounted" ? rig : ReadFixture("nested.wrl");
         CAimOptions options;
         options.decimals = 12;
+        options.precise = true;
         const CRewrite r = Aim(scene, c.selector, c.camera, options);
         ASSERT_EQ(r.status, 0) << r.error;
         const nlohmann::json world = WorldOf(r.text, c.index);
@@ -203,7 +214,7 @@ TEST(Add, GoesAfterTheLastTopLevelViewpointOrAtTheStartOfTheScene) {
     CAimOptions named;
     named.def = "Side";
     named.description = "side";
-    const std::string line = "Viewpoint { position 5 0 0 orientation 0 1 -0 1.57 }";
+    const std::string line = "Viewpoint { position 5 0 0 orientation 0 1 0 1.570796 }";
     struct CCase {
         std::string scene;
         std::string expected;
@@ -224,7 +235,7 @@ TEST(Add, GoesAfterTheLastTopLevelViewpointOrAtTheStartOfTheScene) {
         EXPECT_EQ(r.text, c.expected);
     }
     const CRewrite r = Add("#VRML V2.0 utf8\nViewpoint {}", {"5 0 0", "0 0 0", "0 1 0"}, named);
-    EXPECT_EQ(r.text, "#VRML V2.0 utf8\nViewpoint {}\nDEF Side Viewpoint { position 5 0 0 orientation 0 1 -0 1.57 description \"side\" }");
+    EXPECT_EQ(r.text, "#VRML V2.0 utf8\nViewpoint {}\nDEF Side Viewpoint { position 5 0 0 orientation 0 1 0 1.570796 description \"side\" }");
 
     // A name that is taken, or that is no name, is refused.
     EXPECT_EQ(Add("#VRML V2.0 utf8\nDEF Side Group {}", {"5 0 0", "0 0 0", "0 1 0"}, named).error,
@@ -247,6 +258,92 @@ TEST(Add, GoesAfterTheLastTopLevelViewpointOrAtTheStartOfTheScene) {
         const CRewrite none = Add(scene, {"5 0 0", "0 0 0", "0 1 0"});
         EXPECT_EQ(none.status, 1);
         EXPECT_EQ(none.error, "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)");
+    }
+}
+
+// How far the rewritten Viewpoint's world camera is from the one asked for: its position, and its
+// direction and up as unit vectors (the up made square to the view).
+struct CMiss {
+    double position = 0, direction = 0, up = 0;
+};
+CMiss MissOf(const std::string& text, std::size_t index, const CCameraTexts& camera) {
+    const nlohmann::json world = WorldOf(text, index);
+    const auto vector = [](const nlohmann::json& v) {
+        return CVector3(v[0].get<double>(), v[1].get<double>(), v[2].get<double>());
+    };
+    CVector3 p, t, u;
+    p.Parse(camera.position);
+    t.Parse(camera.target);
+    u.Parse(camera.up);
+    const CVector3 view = t.Subtract(p).Normalized();
+    const CVector3 up = u.Subtract(view.Scale(u.Dot(view))).Normalized();
+    return {vector(world["position"]).Subtract(p).Length(), vector(world["direction"]).Subtract(view).Length(),
+            vector(world["up"]).Subtract(up).Length()};
+}
+
+TEST(Aim, WithoutDigitsEachNumberKeepsItsTypedDecimalsAndTheAimItsPrecision) {
+    struct CCase {
+        CCameraTexts camera;
+        const char* position;  // as written into the file
+    } cases[] = {
+        {{"0 0.135 0.15", "0 0 0", "0 1 0"}, "0 0.135 0.15"},
+        {{"5 1.6 -12", "0 1 -20", "0 1 0"}, "5 1.60 -12"},
+        {{"-0 2.5e-4 1e2", "1 1 1", "0 0 1"}, "0 0.00025 100"},
+        {{"0.1234567891 3 4", "0 0 0", "0 1 0"}, "0.1234567891 3 4"},
+        {{"0 0 -10", "0 0 0", "0 -1 0"}, "0 0 -10"},
+    };
+    for (const CCase& c : cases) {
+        const CRewrite r = Aim("#VRML V2.0 utf8\nViewpoint { position 9 9 9 }\n", "1", c.camera);
+        ASSERT_EQ(r.status, 0) << r.error;
+        EXPECT_NE(r.text.find(std::string("position ") + c.position + " }"), std::string::npos) << r.text;
+        EXPECT_EQ(r.text.find("-0 "), std::string::npos) << r.text;
+        const CMiss miss = MissOf(r.text, 0, c.camera);
+        EXPECT_LT(miss.direction, 1e-6) << r.text;
+        EXPECT_LT(miss.up, 1e-6) << r.text;
+    }
+    // Through Transforms: the target still within 1e-6 of its distance, the position within what
+    // its two decimals say.
+    const CCameraTexts inner{"1 2 3", "-4 0.5 2", "0 1 0"};
+    const CRewrite r = Aim(ReadFixture("nested.wrl"), "Inner", inner);
+    ASSERT_EQ(r.status, 0) << r.error;
+    const CMiss miss = MissOf(r.text, 0, inner);
+    EXPECT_LT(miss.position, 0.01);
+    EXPECT_LT(miss.direction, 1e-6);
+    EXPECT_LT(miss.up, 1e-6);
+}
+
+TEST(Aim, AScaleUniformToWithin1e5IsAimedAsUniformWithOneWarning) {
+    struct CCase {
+        const char* scale;
+        bool aimed;
+        bool warned;
+    } cases[] = {
+        {"15.599998 15.600000 15.599999", true, true},
+        {"1 1 1.0000001", true, true},
+        {"2 2 2", true, false},
+        {"1 1 1.00002", false, false},
+        {"1 3 1", false, false},
+        {"-1 -1 -1", false, false},
+    };
+    const CCameraTexts camera{"3 2 8", "0 0.5 -1", "0 1 0"};
+    for (const CCase& c : cases) {
+        const std::string scene = std::string("#VRML V2.0 utf8\nTransform { rotation 0 1 0 0.7 scale ") + c.scale +
+                                  " children Viewpoint {} }\n";
+        const CRewrite r = Aim(scene, "1", camera);
+        EXPECT_EQ(r.status, c.aimed ? 0 : 1) << c.scale << ": " << r.error;
+        if (!c.aimed) {
+            EXPECT_EQ(r.error, "Viewpoint 1 (line 2) is under a non-uniform or mirroring scale: no orientation can aim it there");
+            continue;
+        }
+        ASSERT_EQ(r.warnings.size(), c.warned ? 1u : 0u) << c.scale;
+        if (c.warned) {
+            EXPECT_EQ(r.warnings[0].rfind("Viewpoint 1 (line 2) is under a scale uniform only to within ", 0), 0u) << r.warnings[0];
+        }
+        // Off by what the scale is off, no more.
+        const CMiss miss = MissOf(r.text, 0, camera);
+        EXPECT_LT(miss.position, 0.01) << c.scale;
+        EXPECT_LT(miss.direction, 2e-5) << c.scale;
+        EXPECT_LT(miss.up, 2e-5) << c.scale;
     }
 }
 

@@ -147,6 +147,50 @@ class SceneCli(unittest.TestCase):
                     self.assertEqual(read(path), data)
                 self.assert_only("syntax_error.wrl", "hall.wrl", "hall.obj")
 
+    def test_without_digits_a_scene_keeps_the_decimals_typed_and_never_minus_zero(self):
+        path = os.path.join(self.dir, "gehmess.wrl.gz")
+        with gzip.open(path, "wb") as out:
+            out.write(b"#VRML V2.0 utf8\nViewpoint { position 0.0 0.135 0.15 }\nShape { geometry Box { } }\n")
+        camera = ["0 0.135 0.15", "0 0 0", "0 1 0"]
+        aimed = run("--scene", path, "--viewpoint", "1", "--in-place", *camera)
+        self.assertEqual(aimed.returncode, 0, aimed.stderr)
+        text = gzip.decompress(read(path))
+        self.assertIn(b"position 0 0.135 0.15 }", text)
+        # The orientation from the precise solver: the view from 0 0.135 0.15 to the origin.
+        orientation = [float(v) for v in text.split(b"orientation ")[1].split(b" position")[0].split()]
+        self.assertEqual(orientation[:3], [-1, 0, 0])
+        self.assertAlmostEqual(orientation[3], 0.7328151017865066, delta=1e-6)
+        # To standard output and added alike; a quarter turn keeps its zero unsigned.
+        side = self.copy("absent_crlf.wrl")
+        for args in (["--viewpoint", "1"], ["--add"]):
+            with self.subTest(args=args):
+                out = run("--scene", side, *args, "5 1.6 0", "0 1.6 0", "0 1 0")
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertIn(b"Viewpoint { position 5 1.60 0 orientation 0 1 0 1.570796 }", out.stdout)
+        # --digits is as it was: every number with that many.
+        fixed = run("--scene", side, "--viewpoint", "1", "--digits", "3", "5 1.6 0", "0 1.6 0", "0 1 0")
+        self.assertIn(b"Viewpoint { position 5 1.600 0 orientation 0 1 0 1.571 }", fixed.stdout)
+
+    def test_a_scale_uniform_to_within_1e5_is_aimed_with_one_warning(self):
+        path = os.path.join(self.dir, "export.wrl")
+        with open(path, "wb") as f:
+            f.write(b"#VRML V2.0 utf8\nTransform { scale 15.599998 15.600000 15.599999\n"
+                    b"  children DEF Camera Viewpoint { position 0 0 1 } }\n")
+        aimed = run("--scene", path, "--viewpoint", "Camera", "--in-place", "30 10 40", "0 0 0", "0 1 0")
+        self.assertEqual(aimed.returncode, 0, aimed.stderr)
+        self.assertRegex(aimed.stderr.decode(), r"^ovix-cli: .*export.wrl: Viewpoint Camera \(line 3\) is under a scale "
+                         r"uniform only to within 1\.\de-07: aimed as if it were exactly uniform\n$")
+        world = json.loads(run("--scene", path, "--json").stdout)["world"]
+        for got, want in zip(world["position"], [30, 10, 40]):
+            self.assertAlmostEqual(got, want, delta=1e-3)
+        with open(path, "wb") as f:
+            f.write(b"#VRML V2.0 utf8\nTransform { scale 1 1 1.0001 children Viewpoint { } }\n")
+        before = read(path)
+        refused = run("--scene", path, "--viewpoint", "1", "--in-place", "30 10 40", "0 0 0", "0 1 0")
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn(b"non-uniform or mirroring scale", refused.stderr)
+        self.assertEqual(read(path), before)
+
     def test_a_full_standard_output_is_status_2(self):
         path = self.copy("hall.wrl")
         with open("/dev/full", "wb") as full:

@@ -172,8 +172,8 @@ TEST(NoDisplay, OffscreenStillOpensTheWindow) {
     EXPECT_EQ(ovix.WaitForExit(1500), -1) << "ended instead of showing its window";
 }
 
-// --help and --version answer without a display and without a window; a wrong option or argument
-// is refused in one line with status 2; Qt's own options still reach Qt.
+// --help and --version answer without a display and without a window; a wrong option or a second
+// file is refused in one line with status 2; Qt's own options still reach Qt.
 TEST(CommandLine, HelpAndVersionNeedNoDisplayAndWrongOptionsAreRefused) {
     const EnvChanges none = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     const RunResult help = RunToEnd({kOvix, "--help"}, none, kStepTimeoutMs);
@@ -186,7 +186,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplayAndWrongOptionsAreRefused) {
     EXPECT_EQ(version.out, "ovix 1.0.0.1\n");
     EXPECT_EQ(version.err, "");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {kOvix, "--frobnicate"}, {kOvix, "-x"}, {kOvix, "stray"}, {kOvix, "-platform"}}) {
+             {kOvix, "--frobnicate"}, {kOvix, "-x"}, {kOvix, "one.wrl", "two.wrl"}, {kOvix, "-platform"}}) {
         const RunResult wrong = RunToEnd(args, none, kStepTimeoutMs);
         EXPECT_EQ(wrong.status, 2) << args[1];
         EXPECT_EQ(wrong.out, "");

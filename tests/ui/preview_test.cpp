@@ -11,16 +11,20 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QOpenGLWidget>
 #include <QSettings>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
 
+#include "platform/command_line.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/scene_model_load.h"
@@ -201,7 +205,8 @@ void RunPreviewScript(const std::string& work) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), 2);
 
-        preview->resize(420, 330);
+        // Within the smallest screen the test runs on (400x300 at 200%): a larger size is not kept.
+        preview->resize(380, 290);
         QTest::qWait(0);
         sizeWhenClosed = preview->size();
         preview->close();
@@ -261,6 +266,19 @@ Transform { translation 10 0 0 rotation 0 1 0 1.5707963267948966
 Transform { translation 3 4 0 children Shape { geometry Box { } } }
 )";
 
+QLabel* MessageOf(QWidget* preview) { return preview->findChild<QLabel*>(QStringLiteral("message")); }
+
+// Chooses the list's entry as a user does: the list's own signal of a choice.
+void Choose(QWidget* preview, int number) {
+    auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
+    list->setCurrentIndex(number);
+    emit list->activated(number);
+}
+
+void OpenIn(QWidget* preview, const std::string& path) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(path))));
+}
+
 void RunViewpointScript(const std::string& work) {
     int argc = 1;
     char name[] = "ui_preview_tests";
@@ -279,33 +297,38 @@ void RunViewpointScript(const std::string& work) {
         auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
         ASSERT_TRUE(write && list);
         EXPECT_FALSE(write->isEnabled()) << "Write to Scene without a scene";
-        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(scene))));
+        OpenIn(preview, scene);
         ASSERT_EQ(list->count(), 3);  // the prompt, then the listing
         EXPECT_EQ(list->itemText(1).toStdString(), "1 Front");
         EXPECT_EQ(list->itemText(2).toStdString(), "2 Side \"side\"");
-        EXPECT_FALSE(write->isEnabled()) << "Write to Scene before a Viewpoint is chosen";
+        // Opened, it shows its first Viewpoint, as a browser does: the boxes filled and updated.
+        EXPECT_EQ(list->currentIndex(), 1);
+        EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 0 10");
+        EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 0 0 10 orientation 1 0 0 0 }");
+        EXPECT_TRUE(write->isEnabled());
 
-        list->setCurrentIndex(2);
-        emit list->activated(2);
+        // Chosen, a Viewpoint is updated at once, with no Enter.
+        Choose(preview, 2);
         EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "15 0 0");
-        EXPECT_EQ(BoxText(window, IDC_TARGET).toStdString(), "2.350889 0 0");
+        EXPECT_EQ(BoxText(window, IDC_TARGET).toStdString(), "2.35 0 0");
         EXPECT_EQ(BoxText(window, IDC_UP).toStdString(), "0 1 0");
-        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
         // The calculator keeps the sign bit of its zero, as it always has.
         EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 15 0 0 orientation 0 1 -0 1.57 }");
+        EXPECT_FALSE(MessageOf(preview)->text().contains(QStringLiteral("Update"))) << MessageOf(preview)->text().toStdString();
 
         // Cancelled, the file is as it was; confirmed, it lists the new position.
         TypeInto(window, IDC_POSITION, "15 2 0");
         const std::string before = ReadAll(scene);
         const QString question = WriteToScene(preview, QMessageBox::Cancel);
-        EXPECT_TRUE(question.contains(QString::fromStdString(scene)) && question.contains(QStringLiteral("Viewpoint 2 (Side)")))
+        EXPECT_TRUE(question.contains(QString::fromStdString(scene)) &&
+                    question.contains(QStringLiteral("Viewpoint 2 DEF Side, line 4: \"side\"")))
             << question.toStdString();
         EXPECT_EQ(ReadAll(scene), before);
         WriteToScene(preview, QMessageBox::Yes);
         CSceneModel model;
         std::string error;
         ASSERT_EQ(LoadScene(scene, model, &error), 0) << error;
-        const std::vector<CViewpointPick> picks = ViewpointPicks(model);
+        std::vector<CViewpointPick> picks = ViewpointPicks(model);
         ASSERT_EQ(picks.size(), 2u);
         ASSERT_TRUE(picks[1].world);
         EXPECT_NEAR(picks[1].world->position.x, 15, 0.01);
@@ -313,17 +336,232 @@ void RunViewpointScript(const std::string& work) {
         EXPECT_NEAR(picks[1].world->position.z, 0, 0.01);
         EXPECT_EQ(list->currentIndex(), 2) << "the Viewpoint is no longer chosen";
 
-        // The file changed under the Preview: Side is gone, so the write fails with one line
-        // and leaves the file.
+        // Changed under the Preview, a Viewpoint put before Side: Side is aimed where it now is,
+        // Front and the new one are left byte for byte.
+        std::string edited = ReadAll(scene);
+        edited.insert(edited.find('\n') + 1, "DEF Top Viewpoint { position 0 20 0 orientation 1 0 0 -1.5708 }\n");
+        std::ofstream(scene) << edited;
+        TypeInto(window, IDC_POSITION, "13 0 0");
+        WriteToScene(preview, QMessageBox::Yes);
+        EXPECT_TRUE(MessageOf(preview)->text().startsWith(QStringLiteral("Viewpoint 3 DEF Side, line 5: \"side\" in viewpoints.wrl now looks from 13 0 0")))
+            << MessageOf(preview)->text().toStdString();
+        const std::string after = ReadAll(scene);
+        EXPECT_NE(after.find("DEF Top Viewpoint { position 0 20 0 orientation 1 0 0 -1.5708 }\nDEF Front Viewpoint { position 0 0 10 }\n"),
+                  std::string::npos) << after;
+        ASSERT_EQ(LoadScene(scene, model, &error), 0) << error;
+        picks = ViewpointPicks(model);
+        ASSERT_EQ(picks.size(), 3u);
+        EXPECT_NEAR(picks[2].world->position.x, 13, 0.01);
+
+        // The file lost Side: the write fails with one line and leaves the file.
         std::ofstream(scene) << "#VRML V2.0 utf8\nDEF Front Viewpoint { position 0 0 10 }\n";
         const std::string shrunk = ReadAll(scene);
         WriteToScene(preview, QMessageBox::Yes);
-        auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
-        ASSERT_NE(message, nullptr);
-        EXPECT_TRUE(message->text().contains(QStringLiteral("there is no Viewpoint 2"))) << message->text().toStdString();
-        EXPECT_FALSE(message->text().contains(QLatin1Char('\n')));
+        EXPECT_TRUE(MessageOf(preview)->text().contains(QStringLiteral("is no longer in it"))) << MessageOf(preview)->text().toStdString();
+        EXPECT_FALSE(MessageOf(preview)->text().contains(QLatin1Char('\n')));
         EXPECT_EQ(ReadAll(scene), shrunk);
 
+        // With no DEF names: found by description and position, and refused when two fit.
+        const std::string plain = work + "/plain.wrl";
+        const char* const plainScene =
+            "#VRML V2.0 utf8\nViewpoint { position 0 0 10 description \"Front\" }\n"
+            "Viewpoint { position 10 0 0 orientation 0 1 0 1.5708 description \"Side\" }\n"
+            "Shape { geometry Box { } }\n";
+        std::ofstream(plain) << plainScene;
+        OpenIn(preview, plain);
+        Choose(preview, 2);
+        std::ofstream(plain) << "#VRML V2.0 utf8\nViewpoint { position 0 20 0 orientation 1 0 0 -1.5708 }\n" << (plainScene + 16);
+        TypeInto(window, IDC_POSITION, "13 0 0");
+        WriteToScene(preview, QMessageBox::Yes);
+        const std::string aimed = ReadAll(plain);
+        EXPECT_NE(aimed.find("Viewpoint { position 0 0 10 description \"Front\" }"), std::string::npos) << aimed;
+        EXPECT_NE(aimed.find("position 13 0 0 orientation 0 1 0 1.5708 description \"Side\""), std::string::npos) << aimed;
+        std::ofstream(plain) << aimed << "Viewpoint { position 13 0 0 description \"Side\" }\n";
+        const std::string twins = ReadAll(plain);
+        WriteToScene(preview, QMessageBox::Yes);
+        EXPECT_TRUE(MessageOf(preview)->text().contains(QStringLiteral("could be Viewpoint 3, line 4: \"Side\" or Viewpoint 4, line 6: \"Side\"")))
+            << MessageOf(preview)->text().toStdString();
+        EXPECT_EQ(ReadAll(plain), twins);
+
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
+// The rectangle of the picture's pixels near rgb.
+QRect Extent(const QImage& image, const unsigned char rgb[3]) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - rgb[0]) < 40 && std::abs(qGreen(p) - rgb[1]) < 40 && std::abs(qBlue(p) - rgb[2]) < 40) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+// The picture after the camera changed.
+QImage NextPicture(QWidget* preview, const std::function<void()>& change) {
+    auto* view = preview->findChild<QOpenGLWidget*>();
+    int swapped = 0;
+    const auto connection = QObject::connect(view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
+    change();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return swapped > 0; }, kStepTimeoutMs)) << "no picture drawn";
+    QObject::disconnect(connection);
+    return view->grabFramebuffer();
+}
+
+// A small scene: its numbers need three and four decimals, which the calculator's two would
+// lose; a red box for the picture.
+const char kGaugeScene[] = R"(#VRML V2.0 utf8
+Viewpoint { position 0.0 0.135 0.15 orientation -1 0 0 0.7328 description "Gauge" }
+Viewpoint { position 0 0 1.5 fieldOfView 0.4 description "Narrow" }
+Viewpoint { position 0 0 1.5 description "Wide" }
+Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }
+        geometry Box { size 0.2 0.2 0.2 } }
+)";
+
+void RunDigitsScript(const std::string& work) {
+    int argc = 1;
+    char name[] = "ui_preview_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const std::string scene = work + "/gauge.wrl";
+    std::ofstream(scene) << kGaugeScene;
+    const std::string boxOnly = work + "/box only.wrl";
+    std::ofstream(boxOnly) << "#VRML V2.0 utf8\nTransform { translation 3 4 0 children Shape { geometry Box { } } }\n";
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        auto* digits = preview->findChild<QComboBox*>(QStringLiteral("digits"));
+        ASSERT_NE(digits, nullptr);
+        EXPECT_EQ(digits->currentText().toStdString(), "Digits: Auto");
+
+        // At Auto the calculator takes the scene's decimals through the precise solver, and the
+        // Viewpoint written back unchanged keeps its numbers.
+        OpenIn(preview, scene);
+        EXPECT_NE(dlg.m_strResult.find("0.135"), std::string::npos) << dlg.m_strResult;
+        const std::string before = ReadAll(scene);
+        WriteToScene(preview, QMessageBox::Yes);
+        CSceneModel model;
+        std::string error;
+        ASSERT_EQ(LoadScene(scene, model, &error), 0) << error;
+        EXPECT_EQ(model.nodes[0].position.value, "0 0.135 0.15") << ReadAll(scene);
+        double orientation[4];
+        ASSERT_TRUE(ReadSceneNumbers(model.nodes[0].orientation.value, orientation, 4));
+        const double was[4] = {-1, 0, 0, 0.7328};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(orientation[i], was[i], 1e-4) << model.nodes[0].orientation.value;
+        EXPECT_EQ(ReadAll(scene).substr(before.find("Viewpoint { position 0 0 1.5")),
+                  before.substr(before.find("Viewpoint { position 0 0 1.5")));
+
+        // At 2, the calculator is its own again: the line it gives without a scene.
+        digits->setCurrentIndex(digits->findText(QStringLiteral("Digits: 2")));
+        TypeInto(window, IDC_POSITION, "0 0.135 0.15");
+        TypeInto(window, IDC_TARGET, "0 0 0");
+        TypeInto(window, IDC_UP, "0 1 0");
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 0 0.14 0.15 orientation -1 0 0 0.73 }");
+        EXPECT_EQ(QSettings(QStringLiteral("ovix"), QStringLiteral("ovix")).value(QStringLiteral("preview/digits")).toInt(), 2);
+
+        // Each Viewpoint's own fieldOfView: the box seen through 0.4 rad is tan(pi/8)/tan(0.2)
+        // times as wide as through VRML's pi/4.
+        const QImage narrow = NextPicture(preview, [&] { Choose(preview, 2); });
+        const QImage wide = NextPicture(preview, [&] { Choose(preview, 3); });
+        const unsigned char red[3] = {255, 0, 0};
+        const QRect narrowBox = Extent(narrow, red), wideBox = Extent(wide, red);
+        ASSERT_GT(wideBox.width(), 4);
+        EXPECT_NEAR(double(narrowBox.width()) / wideBox.width(), std::tan(0.785398 / 2) / std::tan(0.2), 0.06)
+            << narrowBox.width() << " / " << wideBox.width();
+
+        // No Viewpoint: the whole scene from the front, along -z with +y up, framed.
+        OpenIn(preview, boxOnly);
+        EXPECT_EQ(BoxText(window, IDC_TARGET).toStdString(), "3 4 0");
+        EXPECT_EQ(BoxText(window, IDC_UP).toStdString(), "0 1 0");
+        EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "3 4 3.41");  // 1 + 1 / tan(pi/8)
+
+        // A message longer than the screen is wide wraps inside the window.
+        const int width = preview->width();
+        OpenIn(preview, work + "/" + std::string(400, 'n') + ".wrl");
+        EXPECT_TRUE(MessageOf(preview)->text().contains(QString(400, QLatin1Char('n'))));
+        QTest::qWait(0);
+        EXPECT_EQ(preview->width(), width);
+        EXPECT_LT(preview->minimumSizeHint().width(), 400);
+
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
+// The scenes shown last come back: the last one when the Preview first opens, up to 8 in the
+// Recent menu, most recent first; and ovix FILE opens with FILE in the Preview.
+void RunRecentScript(const std::string& work) {
+    int argc = 1;
+    char name[] = "ui_preview_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    std::vector<std::string> scenes;
+    for (int i = 1; i <= 9; ++i) {
+        scenes.push_back(work + "/scene" + std::to_string(i) + ".wrl");
+        std::ofstream(scenes.back()) << "#VRML V2.0 utf8\nViewpoint { position 0 0 " << i << " }\nShape { geometry Box { } }\n";
+    }
+    {
+        CCalcDlg dlg;
+        dlg.SetDefaults();
+        RunModal(dlg, [&](QDialog* window) {
+            QWidget* preview = PressF3(window);
+            ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+            for (const std::string& scene : scenes) OpenIn(preview, scene);
+            auto* recent = preview->findChild<QToolButton*>(QStringLiteral("recentScenes"));
+            ASSERT_NE(recent, nullptr);
+            QStringList offered;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* action : menu->actions()) offered << action->text();
+                    menu->close();
+                }
+            });
+            poll.start(50);
+            QTest::mouseClick(recent, Qt::LeftButton);
+            (void)QTest::qWaitFor([&] { return !offered.isEmpty(); }, kStepTimeoutMs);
+            ASSERT_EQ(offered.size(), 8) << offered.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(offered.front().startsWith(QStringLiteral("&1 scene9.wrl"))) << offered.front().toStdString();
+            EXPECT_TRUE(offered.back().startsWith(QStringLiteral("&8 scene2.wrl"))) << offered.back().toStdString();
+            preview->close();
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+    }
+    // The next start: F3 shows scene9 again, from its Viewpoint.
+    {
+        CCalcDlg dlg;
+        dlg.SetDefaults();
+        RunModal(dlg, [&](QDialog* window) {
+            QWidget* preview = PressF3(window);
+            ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+            EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 0 9");
+            preview->close();
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+    }
+    // ovix FILE: the calculator opens with FILE in its Preview, no F3 pressed.
+    char program[] = "ovix";
+    std::string file = scenes[2];
+    char* command[] = {program, file.data(), nullptr};
+    ASSERT_EQ(AnswerCommandLine(2, command), -1);
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = FindPreview()) != nullptr; }, kStepTimeoutMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return BoxText(window, IDC_POSITION) == QStringLiteral("0 0 3"); }, kStepTimeoutMs))
+            << BoxText(window, IDC_POSITION).toStdString();
         preview->close();
         QTest::keyClick(window, Qt::Key_Escape);
     });
@@ -343,6 +581,10 @@ void RunOnX11(void (*script)(const std::string& work)) {
 }
 
 TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) { RunOnX11(RunViewpointScript); }
+
+TEST(PreviewWindow, OnX11KeepsTheScenesDigitsAndEachViewpointsFieldOfView) { RunOnX11(RunDigitsScript); }
+
+TEST(PreviewWindow, OnX11OffersTheRecentScenesAndOpensTheCommandLinesFile) { RunOnX11(RunRecentScript); }
 
 TEST(PreviewWindow, OnX11ShowsTheTypedCameraAndSurvivesABrokenScene) { RunOnX11(RunPreviewScript); }
 
