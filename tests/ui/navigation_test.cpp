@@ -3,17 +3,14 @@
 // never through, a double-click on a box looks at the point of its face under the pointer, Home
 // frames the scene, Ctrl+Z goes back a gesture. After each, the Result line is what ovix-cli
 // prints for the boxes' texts. Run at 100 % and at 200 % (QT_SCALE_FACTOR).
-#include <stdlib.h>
-
 #include <QApplication>
 #include <QLineEdit>
+#include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QOpenGLWidget>
 #include <QSettings>
 #include <QTest>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <gtest/gtest.h>
@@ -21,36 +18,15 @@
 #include "camera/camera_moves.h"
 #include "res/resource.h"
 #include "tests/ui/modal_run.h"
-#include "tests/ui/xvfb_server.h"
+#include "tests/ui/preview_script.h"
 #include "ui/calc_dlg.h"
 
 namespace {
-
-constexpr int kStepTimeoutMs = 15000;
 
 // A red cube of side 2 at the origin: its face towards +z lies in z = 1.
 const char kBoxScene[] = "#VRML V2.0 utf8\n"
                          "Shape { appearance Appearance { material Material { diffuseColor 0.8 0.2 0.2 } }\n"
                          "        geometry Box { size 2 2 2 } }\n";
-
-struct TempDir {
-    TempDir() {
-        char name[] = "/tmp/ovix-navigation-test-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-QWidget* FindPreview() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("ovixPreview") && widget->isVisible()) return widget;
-    }
-    return nullptr;
-}
 
 std::string Box(QWidget* window, int id) {
     QWidget* box = GetDlgItem(window, id);
@@ -136,23 +112,21 @@ Boxes Changed(QWidget* window, const Boxes& before) {
     return Read(window);
 }
 
-void RunNavigationScript(const std::string& work, const std::string& display) {
+void RunNavigationScript(const std::string& work) {
     int argc = 1;
     char name[] = "ui_navigation_tests";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const std::string display = getenv("DISPLAY");
     const std::string scene = work + "/box.wrl";
     std::ofstream(scene) << kBoxScene;
 
     CCalcDlg dlg;
     dlg.SetDefaults();
     RunModal(dlg, [&](QDialog* window) {
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, kStepTimeoutMs));
-        QTest::keyClick(window->focusWidget(), Qt::Key_F3);
-        QWidget* preview = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = FindPreview()) != nullptr; }, kStepTimeoutMs));
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
         // On the screen whole, at 200 % too, so that every pointer event lands on it.
         preview->setGeometry(0, 0, 380, 330);
@@ -261,16 +235,6 @@ void RunNavigationScript(const std::string& work, const std::string& display) {
     });
 }
 
-TEST(PreviewNavigation, OnX11TheBoxesFollowEveryGesture) {
-    TempDir work;
-    setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
-    XvfbServer xvfb;
-    std::string error;
-    ASSERT_TRUE(xvfb.Start(kStepTimeoutMs, &error)) << error;
-    setenv("DISPLAY", xvfb.Display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    RunNavigationScript(work.path, xvfb.Display());
-}
+TEST(PreviewNavigation, OnX11TheBoxesFollowEveryGesture) { RunOnX11(RunNavigationScript); }
 
 }  // namespace
