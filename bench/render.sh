@@ -1,7 +1,8 @@
 #!/bin/bash
 # The renderer's figures: a new camera to the Preview's picture on screen, 200,000 triangles at
 # 640x480 on llvmpipe (target: 100 ms), and ovix-cli --render against view3dscene --screenshot
-# as whole processes (target: at least 3 times faster), with their peak memory.
+# as whole processes (target: at least 3 times faster), with their peak memory; and a drag
+# over the Preview (navigation_drag).
 # usage: render.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -19,6 +20,19 @@ line=$(DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work XDG_RUNTIME_DI
 echo "$line; peak memory $(echo "$(cat "$work/preview-peak") / 1024" | bc -l | xargs printf '%.1f') MiB"
 median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
 (( $(echo "$median <= 100" | bc) )) || { echo "MISSED: the preview's median frame is over 100 ms"; status=1; }
+
+# The navigation row: a scripted drag over the same scene, the boxes following (targets: 30
+# frames per second, the last pointer event on screen within 50 ms).
+if line=$(DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work \
+    "$build/navigation_drag" "$work/mesh.wrl"); then
+  echo "$line"
+  fps=$(sed -E 's/.*: ([0-9.]+) frames per second.*/\1/' <<<"$line")
+  delay=$(sed -E 's/.*after ([0-9.]+) ms.*/\1/' <<<"$line")
+  (( $(echo "$fps >= 30" | bc) )) || { echo "MISSED: the drag draws fewer than 30 frames per second"; status=1; }
+  (( $(echo "$delay <= 50" | bc) )) || { echo "MISSED: the drag's last event is on screen after more than 50 ms"; status=1; }
+else
+  echo "FAILED: the navigation drag"; status=1
+fi
 
 "$here/render/render_vs_browser.sh" "$build/ovix-cli" | tee "$work/versus"
 while read -r factor; do

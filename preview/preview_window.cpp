@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <cmath>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QOpenGLContext>
 #include <QSettings>
+#include <QShortcut>
 #include <QSizeGrip>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
@@ -25,6 +27,7 @@
 #include "platform/win_styles.h"
 #include "platform/window_functions.h"
 #include "preview/scene_trial.h"
+#include "preview/navigation.h"
 #include "render/scene_renderer.h"
 #include "preview/digits_setting.h"
 #include "preview/recent_scenes.h"
@@ -79,6 +82,16 @@ void CPreviewView::UseReferenceScene() {
 std::optional<CVector3> CPreviewView::SceneCenter() const { return m_renderer->SceneCenter(); }
 
 std::optional<CVector3> CPreviewView::SceneHalfSize() const { return m_renderer->SceneHalfSize(); }
+std::optional<std::pair<CVector3, CVector3>> CPreviewView::SceneBox() const { return m_renderer->SceneBox(); }
+
+std::optional<CVector3> CPreviewView::PickPoint(const QPointF& at) {
+    if (!m_camera) return std::nullopt;
+    // In the picture's own pixels, as paintGL draws it, at the centre of the one pointed at.
+    const qreal ratio = devicePixelRatioF();
+    const int width = std::max(1, static_cast<int>(this->width() * ratio + 0.5));
+    const int height = std::max(1, static_cast<int>(this->height() * ratio + 0.5));
+    return m_renderer->Pick(*m_camera, width, height, std::floor(at.x() * ratio) + 0.5, std::floor(at.y() * ratio) + 0.5);
+}
 
 void CPreviewView::initializeGL() {}
 
@@ -129,14 +142,20 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view = new CPreviewView(this);
+    m_navigation = new CNavigation(m_view, calculator);
     m_view->setToolTip(QStringLiteral("What the camera of the calculator's last Update sees; F3 in the calculator "
-                                      "brings this window back"));
+                                      "brings this window back. ") +
+                       CNavigation::Hint());
+    m_viewAll = new QPushButton(QStringLiteral("View &All"), this);
+    m_viewAll->setObjectName(QStringLiteral("viewAll"));
+    m_viewAll->setToolTip(QStringLiteral("Frame the whole scene along the same view (Home)"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_open);
     buttons->addWidget(m_recent);
     buttons->addWidget(m_reference);
     buttons->addWidget(m_sceneName, 1);
+    buttons->addWidget(m_viewAll);
     auto* sceneRow = new QHBoxLayout;
     sceneRow->addWidget(m_viewpoints, 1);
     sceneRow->addWidget(m_digits);
@@ -190,6 +209,11 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
         if (index > 0) ChooseViewpoint(index);
     });
     connect(m_write, &QPushButton::clicked, this, &CPreviewWindow::WriteToScene);
+    connect(m_viewAll, &QPushButton::clicked, m_navigation, &CNavigation::ViewAll);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, m_navigation, &CNavigation::Undo);
+    for (const QKeySequence& redo : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        connect(new QShortcut(redo, this), &QShortcut::activated, m_navigation, &CNavigation::Redo);
+    }
     connect(m_view, &CPreviewView::Messages, this, [this](const QString& text) { ShowMessage(text); });
 
     QSettings settings(QStringLiteral("ovix"), QStringLiteral("ovix"));
@@ -209,6 +233,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
 CPreviewWindow::~CPreviewWindow() { SaveGeometry(); }
 
 void CPreviewWindow::SetCamera(const std::string& position, const std::string& target, const std::string& up) {
+    m_navigation->Shown(position, target, up);
     CVector3 points[3];
     if (!points[0].Parse(position) || !points[1].Parse(target) || !points[2].Parse(up)) {
         m_view->SetCamera(std::nullopt);

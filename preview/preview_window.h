@@ -18,6 +18,7 @@
 
 class CDigitsSetting;
 class CRecentScenes;
+class CNavigation;
 class CSceneRenderer;
 
 // The GL view: Coin draws in the widget's own context.
@@ -33,6 +34,10 @@ public:
     void UseReferenceScene();
     std::optional<CVector3> SceneCenter() const;
     std::optional<CVector3> SceneHalfSize() const;
+    std::optional<std::pair<CVector3, CVector3>> SceneBox() const;
+    const std::optional<CRenderCamera>& Camera() const { return m_camera; }
+    // The scene's surface point under a point of the widget; nothing on the background.
+    std::optional<CVector3> PickPoint(const QPointF& at);
     int Frames() const { return m_frames; }
 
 signals:
@@ -111,4 +116,6 @@ private:
     QLabel* m_message = nullptr;
     QLabel* m_sceneName = nullptr;
     CPreviewView* m_view = nullptr;
+    QPushButton* m_viewAll = nullptr;
+    CNavigation* m_navigation = nullptr;  // steers m_view through the calculator's boxes
 };

@@ -3,8 +3,10 @@
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/SoPickedPoint.h>
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoRayPickAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoGLCacheContextElement.h>
 #include <Inventor/errors/SoDebugError.h>
@@ -319,8 +321,10 @@ std::vector<std::string> CSceneRenderer::TakeMessages() {
     return out;
 }
 
-void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
-    CState& s = *m_state;
+namespace {
+
+// Puts Coin's camera and headlight where ours is, with near and far around what is drawn.
+void PlaceCamera(CSceneRenderer::CState& s, const CRenderCamera& camera, int width, int height) {
     SbBox3f box;
     if (s.fileScene == nullptr) {
         FitReferenceScene(s, camera);
@@ -361,6 +365,33 @@ void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
     nearest = std::max(nearest, farthest * 1e-6f);
     s.camera->nearDistance = nearest;
     s.camera->farDistance = farthest;
+}
+
+}  // namespace
+
+std::optional<std::pair<CVector3, CVector3>> CSceneRenderer::SceneBox() const {
+    if (m_state->fileScene == nullptr || m_state->fileBox.isEmpty()) return std::nullopt;
+    const SbVec3f lo = m_state->fileBox.getMin(), hi = m_state->fileBox.getMax();
+    return std::pair{CVector3(lo[0], lo[1], lo[2]), CVector3(hi[0], hi[1], hi[2])};
+}
+
+std::optional<CVector3> CSceneRenderer::Pick(const CRenderCamera& camera, int width, int height, double x,
+                                             double y) {
+    CState& s = *m_state;
+    PlaceCamera(s, camera, width, height);
+    SoRayPickAction pick(SbViewportRegion(static_cast<short>(width), static_cast<short>(height)));
+    // Coin's picture coordinates run from the bottom left corner.
+    pick.setNormalizedPoint(SbVec2f(static_cast<float>(x / width), static_cast<float>(1.0 - y / height)));
+    pick.apply(s.root);
+    const SoPickedPoint* picked = pick.getPickedPoint();
+    if (picked == nullptr) return std::nullopt;
+    const SbVec3f p = picked->getPoint();
+    return CVector3(p[0], p[1], p[2]);
+}
+
+void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
+    CState& s = *m_state;
+    PlaceCamera(s, camera, width, height);
 
     const SbViewportRegion viewport(static_cast<short>(width), static_cast<short>(height));
     if (s.render == nullptr) {

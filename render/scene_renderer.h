@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/render_camera.h"
@@ -34,6 +35,14 @@ public:
     std::optional<CVector3> SceneCenter() const;
     // Half the size of that box along each axis, with the same conditions.
     std::optional<CVector3> SceneHalfSize() const;
+
+    // The corners of the loaded file's bounding box; nothing without a file or when it is empty.
+    std::optional<std::pair<CVector3, CVector3>> SceneBox() const;
+
+    // The nearest surface point of the scene Draw draws, under the point (x, y) of a picture
+    // of width x height pixels, from its top left corner: a ray pick along the camera's view
+    // (SoRayPickAction). Nothing where the background shows.
+    std::optional<CVector3> Pick(const CRenderCamera& camera, int width, int height, double x, double y);
 
     // Draws into the bound framebuffer of the current GL context, width x height pixels. The
     // first call fixes the GL context: one renderer draws into one context only.

@@ -30,13 +30,12 @@
 #include "scene/scene_model_load.h"
 #include "scene/viewpoint_pick.h"
 #include "tests/ui/modal_run.h"
+#include "tests/ui/preview_script.h"
 #include "tests/ui/weston_server.h"
 #include "tests/ui/xvfb_server.h"
 #include "ui/calc_dlg.h"
 
 namespace {
-
-constexpr int kStepTimeoutMs = 15000;
 
 struct Centroid {
     double x = 0, y = 0;
@@ -62,47 +61,11 @@ Centroid Find(const QImage& image, const unsigned char rgb[3]) {
     return c;
 }
 
-// The Preview lives in a module the calculator loads: found by its name, not its class.
-QWidget* FindPreview() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("ovixPreview") && widget->isVisible()) return widget;
-    }
-    return nullptr;
-}
-
 void TypeInto(QWidget* window, int id, const char* text) {
     QWidget* box = GetDlgItem(window, id);
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, QString::fromLatin1(text));
-}
-
-// A folder of the test's own, removed afterwards.
-struct TempDir {
-    TempDir() {
-        char name[] = "/tmp/ovix-preview-test-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-// F3 in the calculator opens the preview. It is a shortcut of the calculator's window, which
-// must have the keyboard; a compositor may give it a little after the window shows, so F3 is
-// pressed again each second until the preview is there. Null if it never came.
-QWidget* PressF3(QWidget* window) {
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, kStepTimeoutMs))
-        << "the calculator did not get the keyboard";
-    QWidget* preview = nullptr;
-    for (int second = 0; second < kStepTimeoutMs / 1000 && preview == nullptr; ++second) {
-        QTest::keyClick(window->focusWidget(), Qt::Key_F3);
-        (void)QTest::qWaitFor([&] { return (preview = FindPreview()) != nullptr; }, 1000);
-    }
-    return preview;
 }
 
 void RunPreviewScript(const std::string& work) {
@@ -567,18 +530,6 @@ void RunRecentScript(const std::string& work) {
     });
 }
 
-// A script of the preview on xcb, under this test process's own Xvfb and settings folder.
-void RunOnX11(void (*script)(const std::string& work)) {
-    TempDir work;
-    setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
-    XvfbServer xvfb;
-    std::string error;
-    ASSERT_TRUE(xvfb.Start(kStepTimeoutMs, &error)) << error;
-    setenv("DISPLAY", xvfb.Display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    script(work.path);
-}
 
 TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) { RunOnX11(RunViewpointScript); }
 

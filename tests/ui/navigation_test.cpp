@@ -1,0 +1,240 @@
+// Steering the Preview by looking, under the test's own Xvfb with real pointer events (XTest, by
+// xdotool): a left drag orbits, a drag there and back leaves the boxes, the wheel comes closer and
+// never through, a double-click on a box looks at the point of its face under the pointer, Home
+// frames the scene, Ctrl+Z goes back a gesture. After each, the Result line is what ovix-cli
+// prints for the boxes' texts. Run at 100 % and at 200 % (QT_SCALE_FACTOR).
+#include <QApplication>
+#include <QLineEdit>
+#include <QOpenGLWidget>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <gtest/gtest.h>
+
+#include "camera/camera_moves.h"
+#include "res/resource.h"
+#include "tests/ui/modal_run.h"
+#include "tests/ui/preview_script.h"
+#include "ui/calc_dlg.h"
+
+namespace {
+
+// A red cube of side 2 at the origin: its face towards +z lies in z = 1.
+const char kBoxScene[] = "#VRML V2.0 utf8\n"
+                         "Shape { appearance Appearance { material Material { diffuseColor 0.8 0.2 0.2 } }\n"
+                         "        geometry Box { size 2 2 2 } }\n";
+
+std::string Box(QWidget* window, int id) {
+    QWidget* box = GetDlgItem(window, id);
+    if (auto* line = qobject_cast<QLineEdit*>(box)) return line->text().toStdString();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(box)) return text->toPlainText().toStdString();
+    return "(no box)";
+}
+
+struct Boxes {
+    std::string position, target, up, result;
+    bool operator==(const Boxes&) const = default;
+};
+
+Boxes Read(QWidget* window) {
+    return {Box(window, IDC_POSITION), Box(window, IDC_TARGET), Box(window, IDC_UP), Box(window, IDC_RESULT)};
+}
+
+CVector3 Vector(const std::string& text) {
+    CVector3 v;
+    EXPECT_TRUE(v.Parse(text)) << text;
+    return v;
+}
+
+void Type(QWidget* window, const char* position, const char* target, const char* up) {
+    const std::pair<int, const char*> texts[] = {{IDC_POSITION, position}, {IDC_TARGET, target}, {IDC_UP, up}};
+    for (const auto& [id, text] : texts) {
+        QWidget* box = GetDlgItem(window, id);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    }
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+}
+
+// The Result line is what ovix-cli answers for the texts in the boxes.
+void ExpectResultOfTheBoxes(const Boxes& boxes) {
+    const RunResult cli = RunToEnd({OVIX_CLI, boxes.position, boxes.target, boxes.up}, {}, kStepTimeoutMs);
+    EXPECT_EQ(cli.status, 0) << cli.err;
+    EXPECT_EQ(cli.out, boxes.result + "\n") << boxes.position << " / " << boxes.target << " / " << boxes.up;
+}
+
+// Pointer events on the server, through XTest; the screen's pixels are the device pixels.
+class Pointer {
+public:
+    Pointer(std::string display, QWidget* view) : m_display(std::move(display)), m_view(view) {}
+    // The screen pixel of a point of the view, in its own (logical) coordinates.
+    QPoint At(QPointF local) const {
+        const QPointF global = QPointF(m_view->mapToGlobal(QPoint(0, 0))) + local;
+        const qreal ratio = m_view->devicePixelRatioF();
+        return {static_cast<int>(std::lround(global.x() * ratio)), static_cast<int>(std::lround(global.y() * ratio))};
+    }
+    void Run(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), "xdotool");
+        const RunResult run = RunToEnd(arguments, {"DISPLAY=" + m_display}, kStepTimeoutMs);
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    void MoveTo(QPointF local) const {
+        const QPoint p = At(local);
+        Run({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+    }
+    // A drag in steps, the button pressed at from and released at to.
+    void Drag(QPointF from, QPointF to, const std::string& button = "1") const {
+        MoveTo(from);
+        std::vector<std::string> script = {"mousedown", button};
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint p = At(from + (to - from) * (step / 8.0));
+            script.insert(script.end(), {"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+        }
+        script.insert(script.end(), {"mouseup", button});
+        Run(script);
+    }
+
+private:
+    std::string m_display;
+    QWidget* m_view;
+};
+
+// Waits until the boxes differ from before; what they then show.
+Boxes Changed(QWidget* window, const Boxes& before) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window) != before; }, kStepTimeoutMs)) << "the boxes did not change";
+    // Events still queued (the rest of a drag) are read before looking.
+    QTest::qWait(0);
+    return Read(window);
+}
+
+void RunNavigationScript(const std::string& work) {
+    int argc = 1;
+    char name[] = "ui_navigation_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const std::string display = getenv("DISPLAY");
+    const std::string scene = work + "/box.wrl";
+    std::ofstream(scene) << kBoxScene;
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
+        // On the screen whole, at 200 % too, so that every pointer event lands on it.
+        preview->setGeometry(0, 0, 380, 330);
+        auto* view = preview->findChild<QOpenGLWidget*>();
+        ASSERT_NE(view, nullptr);
+        const auto onScreen = [&] {
+            const QRect screen = preview->screen()->geometry();
+            return screen.contains(view->mapToGlobal(QPoint(0, 0))) &&
+                   screen.contains(view->mapToGlobal(QPoint(view->width() - 1, view->height() - 1)));
+        };
+        ASSERT_TRUE(QTest::qWaitFor(onScreen, kStepTimeoutMs))
+            << "the Preview at " << preview->geometry().x() << "," << preview->geometry().y() << " "
+            << preview->geometry().width() << "x" << preview->geometry().height();
+        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(scene))));
+        Type(window, "0 0 10", "0 0 0", "0 1 0");
+        const Pointer pointer(display, view);
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+
+        // Left drag: Position turns about the target at the same distance; Target and Up stay.
+        const Boxes start = Read(window);
+        pointer.Drag(centre, centre + QPointF(60, 25));
+        const Boxes orbited = Changed(window, start);
+        EXPECT_NE(orbited.position, start.position);
+        EXPECT_EQ(orbited.target, "0 0 0");
+        EXPECT_EQ(orbited.up, "0 1 0");
+        EXPECT_NEAR(Vector(orbited.position).Length(), 10, 0.005 * std::sqrt(3.0));
+        // Dragged right, the scene turned right: the camera went to its left, and down lifted it.
+        EXPECT_LT(Vector(orbited.position).x, 0);
+        EXPECT_GT(Vector(orbited.position).y, 0);
+        ExpectResultOfTheBoxes(orbited);
+
+        // There and back within one gesture: the boxes as they were.
+        pointer.MoveTo(centre);
+        pointer.Run({"mousedown", "1"});
+        pointer.MoveTo(centre + QPointF(-45, 30));
+        const Boxes away = Changed(window, orbited);
+        EXPECT_NE(away.position, orbited.position);
+        pointer.MoveTo(centre + QPointF(-20, -35));
+        pointer.MoveTo(centre);
+        pointer.Run({"mouseup", "1"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window) == orbited; }, kStepTimeoutMs))
+            << Read(window).position << " is not " << orbited.position;
+
+        // The wheel turned forward comes closer, along the same line; a great many notches never
+        // pass the target.
+        Type(window, "0 0 10", "0 0 0", "0 1 0");
+        const Boxes far = Read(window);
+        pointer.MoveTo(centre);
+        pointer.Run({"click", "--repeat", "3", "--delay", "1", "4"});
+        const Boxes nearer = Changed(window, far);
+        EXPECT_LT(Vector(nearer.position).z, 10);
+        EXPECT_GT(Vector(nearer.position).z, 5);
+        EXPECT_EQ(nearer.target, "0 0 0");
+        ExpectResultOfTheBoxes(nearer);
+        pointer.Run({"click", "--repeat", "150", "--delay", "1", "4"});
+        const Boxes closest = Changed(window, nearer);
+        const CVector3 last = Vector(closest.position);
+        EXPECT_GT(last.z, 0) << closest.position;
+        EXPECT_EQ(last.x, 0);
+        EXPECT_EQ(last.y, 0);
+        ExpectResultOfTheBoxes(closest);
+
+        // Home frames the box along the same view: its bounding sphere, of radius sqrt(3),
+        // touching the field of view of 45 degrees.
+        QTest::keyClick(view, Qt::Key_Home);
+        const Boxes framed = Changed(window, closest);
+        EXPECT_EQ(framed.target, "0 0 0");
+        EXPECT_NEAR(Vector(framed.position).z, std::sqrt(3.0) / std::sin(std::numbers::pi / 8), 0.01);
+        ExpectResultOfTheBoxes(framed);
+
+        // Double-click on the box's face: the point under the pointer becomes the Target, as
+        // the ray through that pixel meets z = 1, within 1 % of the box's size.
+        Type(window, "0 0 10", "0 0 0", "0 1 0");
+        const Boxes ahead = Read(window);
+        const QPointF spot = centre + QPointF(17, -12);
+        pointer.MoveTo(spot);
+        pointer.Run({"click", "--repeat", "2", "--delay", "60", "1"});
+        const Boxes looked = Changed(window, ahead);
+        EXPECT_EQ(looked.position, "0 0 10");
+        const qreal ratio = view->devicePixelRatioF();
+        const QPoint pixel = pointer.At(spot) - pointer.At(QPointF(0, 0));
+        const CViewSize size{std::round(view->width() * ratio), std::round(view->height() * ratio)};
+        const CCamera camera{{0, 0, 10}, {0, 0, 0}, {0, 1, 0}};
+        const CVector3 ray = PixelRay(camera, pixel.x() + 0.5, pixel.y() + 0.5, size);
+        const CVector3 expected = camera.position.Add(ray.Scale((1 - 10) / ray.z));
+        const CVector3 target = Vector(looked.target);
+        std::printf("double-click at %d,%d of %gx%g: target %s, expected %.4f %.4f %.4f\n", pixel.x(), pixel.y(),
+                    size.width, size.height, looked.target.c_str(), expected.x, expected.y, expected.z);
+        EXPECT_LT(target.Subtract(expected).Length(), 0.02);
+        EXPECT_GT(target.x, 0.05);
+        EXPECT_GT(target.y, 0.05);
+        ExpectResultOfTheBoxes(looked);
+
+        // On the background it does nothing.
+        pointer.MoveTo(QPointF(6, 6));
+        pointer.Run({"click", "--repeat", "2", "--delay", "60", "1"});
+        QTest::qWait(0);
+        // Ctrl+Z goes back one gesture at a time, to the typed camera; Ctrl+Shift+Z forward.
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window) == ahead; }, kStepTimeoutMs)) << Read(window).target;
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window) == looked; }, kStepTimeoutMs)) << Read(window).target;
+
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
+TEST(PreviewNavigation, OnX11TheBoxesFollowEveryGesture) { RunOnX11(RunNavigationScript); }
+
+}  // namespace
