@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -66,15 +67,14 @@ CQuat KeyTurn(const CTourKey& key) { return FromAxisAngle(PreciseOrientation(key
 
 CVector3 Lerp(const CVector3& a, const CVector3& b, double t) { return a.Add(b.Subtract(a).Scale(t)); }
 
-// The smallest number of decimals, from low to 9, that writes v so that it reads back as v.
-int DecimalsOf(double v, int low) {
-    for (int d = low; d <= 9; ++d) {
-        if (std::stod(FormatNumber(v, d)) == v) return d;
+}  // namespace
+
+int DecimalsToReadBack(double v, int low) {
+    for (int d = low; d < 9; ++d) {
+        if (std::strtod(FormatNumber(v, d).c_str(), nullptr) == v) return d;
     }
     return 9;
 }
-
-}  // namespace
 
 CTourPath::CTourPath(std::vector<CTourKey> keys, bool evenTime) : keys_(std::move(keys)) {
     if (keys_.size() < 2) throw std::invalid_argument("a tour needs at least two keys");
@@ -181,6 +181,8 @@ CSample SampleAt(const CTourPath& path, double f) {
 bool CloseEnough(const CTourPath& path, const CSample& a, const CSample& b) {
     // A quarter turn at most between samples: far from where the shorter arc becomes ambiguous.
     if (TurnBetween(a.orientation, b.orientation) > std::numbers::pi / 2) return false;
+    // The solver's quaternions change sign where the angle passes pi; the keys will not.
+    const CQuat to = a.orientation.Dot(b.orientation) < 0.0 ? b.orientation.Negated() : b.orientation;
     for (int k = 1; k <= kProbes; ++k) {
         const double t = static_cast<double>(k) / (kProbes + 1);
         const CTourKey wanted = path.At(a.f + (b.f - a.f) * t);
@@ -189,7 +191,7 @@ bool CloseEnough(const CTourPath& path, const CSample& a, const CSample& b) {
         // Off the curve, as seen from the target: a polyline would show as corners.
         if (played.Subtract(wanted.position).Length() > distance * std::tan(kHalfBound)) return false;
         const CQuat exact = FromAxisAngle(PreciseOrientation(played, wanted.target, wanted.up));
-        if (TurnBetween(Slerp(a.orientation, b.orientation, t), exact) > kHalfBound) return false;
+        if (TurnBetween(Slerp(a.orientation, to, t), exact) > kHalfBound) return false;
     }
     return true;
 }
@@ -231,6 +233,7 @@ CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digi
     CQuat previous = samples.front().orientation;
     double nearest = INFINITY;  // the closest the camera comes to its target
     double shortest = 1.0;      // the shortest time between samples
+    double fastest = 0.0;       // the fastest the view turns or the camera moves, per unit of time
     for (std::size_t i = 0; i < samples.size(); ++i) {
         CQuat q = samples[i].orientation;
         if (q.Dot(previous) < 0.0) q = q.Negated();
@@ -242,7 +245,13 @@ CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digi
         animation.orientations.push_back(r);
         const CTourKey key = path.At(samples[i].f);
         nearest = std::min(nearest, key.target.Subtract(key.position).Length());
-        if (i > 0) shortest = std::min(shortest, samples[i].f - samples[i - 1].f);
+        if (i > 0) {
+            const double dt = samples[i].f - samples[i - 1].f;
+            shortest = std::min(shortest, dt);
+            const double moved = samples[i].position.Subtract(samples[i - 1].position).Length() /
+                                 key.target.Subtract(key.position).Length();
+            fastest = std::max(fastest, std::max(TurnBetween(samples[i - 1].orientation, samples[i].orientation), moved) / dt);
+        }
     }
 
     if (digits) {
@@ -253,7 +262,7 @@ CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digi
         // that stays inside the bound.
         int decimals = 2;
         for (const CTourKey& key : path.Keys()) {
-            for (const double v : {key.position.x, key.position.y, key.position.z}) decimals = std::max(decimals, DecimalsOf(v, decimals));
+            for (const double v : {key.position.x, key.position.y, key.position.z}) decimals = std::max(decimals, DecimalsToReadBack(v, decimals));
         }
         const double allowed = nearest * std::tan(0.8 * kHalfBound);
         while (decimals < 17 && 0.5 * std::sqrt(3.0) * std::pow(10.0, -decimals) > allowed) ++decimals;
@@ -261,9 +270,14 @@ CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digi
         // An axis component or the angle off by 0.00005 turns the view by at most about 0.005 degrees.
         animation.orientationDecimals = 4;
     }
-    // Times a hundredth of the shortest interval apart at most, so they stay in order.
+    // Times in order, and so close to their own that a key shown that much early or late is off
+    // by less than 0.01 degrees.
     int fractionDecimals = std::max(4, digits.value_or(0));
-    while (fractionDecimals < 17 && 0.5 * std::pow(10.0, -fractionDecimals) > shortest / 100) ++fractionDecimals;
+    const auto off = [](int decimals) { return 0.5 * std::pow(10.0, -decimals); };
+    while (fractionDecimals < 17 && (off(fractionDecimals) > shortest / 4 ||
+                                     off(fractionDecimals) * fastest > 0.01 * std::numbers::pi / 180)) {
+        ++fractionDecimals;
+    }
     animation.fractionDecimals = fractionDecimals;
     return animation;
 }

@@ -67,6 +67,9 @@ inline constexpr double kTourBoundDegrees = 0.1;
 // given, is the decimals of every number written.
 CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digits = std::nullopt);
 
+// The fewest decimals, from low up to 9, with which v is written so that it reads back as v.
+int DecimalsToReadBack(double v, int low);
+
 struct CTourFields;
 // The interpolators' key and value texts for the tour writers (calc/tour_writer.h), each number
 // with the animation's decimals.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/tour_command.h"
 #include "text/printable.h"
 #include "scene/aim.h"
 #include "scene/aim_file.h"
@@ -46,8 +47,14 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     const int planned = options.add ? PlanAdd(model, camera, aim, &change, &error)
                                     : PlanAim(model, *options.viewpoint, camera, aim, &change, &error);
     if (planned != 0) return Fail(shown, ": " + error, planned);
-    const CSceneEdits edits = ViewpointEdits(model, change);
+    return StreamEditedScene(path, shown, stamp, ViewpointEdits(model, change), output);
+}
 
+}  // namespace
+
+int StreamEditedScene(const std::string& path, const std::string& shown, const CFileStamp& stamp,
+                      const CSceneEdits& edits, COutput& output) {
+    std::string error;
     // Whatever was pending goes first; the scene is streamed straight to standard output.
     if (!output.Flush()) {
         output.ReportFailure();
@@ -67,12 +74,11 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     return 0;
 }
 
-}  // namespace
-
 int RunScene(const CCliOptions& options, COutput& output) {
     const std::string& path = *options.scene;
     const std::string shown = Printable(path);
     if (options.viewpoint || options.add) return RunRewrite(options, path, shown, output);
+    if (options.addTour) return RunAddTour(options, output);
 
     CSceneModel model;
     std::string error;

@@ -222,6 +222,17 @@ TEST(TourPath, SamplesAsDenselyAsTheBoundNeeds) {
     const CTourAnimation turn = BuildTourAnimation(
         CTourPath({Key(Around(o, 10, 0, 0), o), Key(Around(o, 10, 0, kPi / 2), o)}, false));
     EXPECT_GT(turn.fractions.size(), 4u);
+    // An even orbit is sampled evenly: no run of extra samples where the solver's angle passes pi.
+    std::vector<CTourKey> orbit;
+    for (int i = 0; i <= 4; ++i) orbit.push_back(Key(Around(o, 10, 2, i * kPi / 2 + 0.3), o));
+    orbit.back() = orbit.front();
+    const CTourAnimation even = BuildTourAnimation(CTourPath(orbit, false));
+    double shortest = 1, longest = 0;
+    for (std::size_t i = 1; i < even.fractions.size(); ++i) {
+        shortest = std::min(shortest, even.fractions[i] - even.fractions[i - 1]);
+        longest = std::max(longest, even.fractions[i] - even.fractions[i - 1]);
+    }
+    EXPECT_GE(shortest, longest / 4);
 }
 
 // Decimals: positions the keys' own (at least two) or more where the camera is close to its
