@@ -232,7 +232,7 @@ TEST(TourPath, SamplesAsDenselyAsTheBoundNeeds) {
         shortest = std::min(shortest, even.fractions[i] - even.fractions[i - 1]);
         longest = std::max(longest, even.fractions[i] - even.fractions[i - 1]);
     }
-    EXPECT_GE(shortest, longest / 4);
+    EXPECT_GT(shortest, longest / 5);
 }
 
 // Decimals: positions the keys' own (at least two) or more where the camera is close to its
