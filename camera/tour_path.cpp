@@ -63,6 +63,21 @@ CVector3 TurnedUp(const CQuat& q) {
     return v.Add(rv.Scale(2.0 * q.w)).Add(r.Cross(rv).Scale(2.0));
 }
 
+// The up the solver takes, made unit: the calculator reads an up equal to the target as 0 1 0.
+CVector3 KeyUp(const CTourKey& key) {
+    const CVector3 up = key.up.IsEqual(key.target) ? CVector3(0.0, 1.0, 0.0) : key.up;
+    const CVector3 unit = ScaledNormalized(up);
+    return std::isfinite(unit.x) ? unit : up;
+}
+
+// From unit a to unit b along the great circle; nothing (NaN) when they are opposite.
+CVector3 SlerpDirection(const CVector3& a, const CVector3& b, double t) {
+    const double theta = std::atan2(a.Cross(b).Length(), a.Dot(b));
+    if (theta < 1e-9) return a;
+    if (theta > std::numbers::pi - 1e-6) return {NAN, NAN, NAN};
+    return a.Scale(std::sin((1.0 - t) * theta) / std::sin(theta)).Add(b.Scale(std::sin(t * theta) / std::sin(theta)));
+}
+
 CQuat KeyTurn(const CTourKey& key) { return FromAxisAngle(PreciseOrientation(key.position, key.target, key.up)); }
 
 CVector3 Lerp(const CVector3& a, const CVector3& b, double t) { return a.Add(b.Subtract(a).Scale(t)); }
@@ -83,6 +98,7 @@ CTourPath::CTourPath(std::vector<CTourKey> keys, bool evenTime) : keys_(std::mov
         CQuat turn = KeyTurn(key);
         if (!turns_.empty() && turn.Dot(CQuat::Of(turns_.back())) < 0.0) turn = turn.Negated();
         turns_.push_back(turn.Array());
+        ups_.push_back(KeyUp(key));
     }
     const std::size_t segments = keys_.size() - 1;
     lengths_.resize(segments);
@@ -135,9 +151,11 @@ CTourKey CTourPath::OnSegment(std::size_t s, double u) const {
     key.position = CentripetalPoint(before(&CTourKey::position), k1.position, k2.position,
                                     after(&CTourKey::position), u);
     key.target = CentripetalPoint(before(&CTourKey::target), k1.target, k2.target, after(&CTourKey::target), u);
-    // The up of the shorter turn from one key camera to the next: it rolls evenly, and stays
-    // clear of the view wherever the view does not stray far from that turn's.
-    key.up = u == 0.0 ? k1.up : u == 1.0 ? k2.up : TurnedUp(Slerp(CQuat::Of(turns_[s]), CQuat::Of(turns_[s + 1]), u));
+    // The requested up turns evenly from key to key, so one up for all keys stays that up. Two
+    // opposite ups give no way to turn: then the up of the shorter turn from one key camera to the
+    // next, which rolls evenly.
+    key.up = u == 0.0 ? k1.up : u == 1.0 ? k2.up : SlerpDirection(ups_[s], ups_[s + 1], u);
+    if (!std::isfinite(key.up.x)) key.up = TurnedUp(Slerp(CQuat::Of(turns_[s]), CQuat::Of(turns_[s + 1]), u));
     return key;
 }
 
@@ -196,14 +214,19 @@ bool CloseEnough(const CTourPath& path, const CSample& a, const CSample& b) {
     return true;
 }
 
-void Refine(const CTourPath& path, const CSample& a, const CSample& b, int depth, std::vector<CSample>& out) {
-    if (depth < kMaxDepth && !CloseEnough(path, a, b)) {
-        const CSample middle = SampleAt(path, (a.f + b.f) / 2);
-        Refine(path, a, middle, depth + 1, out);
-        Refine(path, middle, b, depth + 1, out);
-        return;
+// False where no number of samples keeps the bound: the view passes along the up there.
+bool Refine(const CTourPath& path, const CSample& a, const CSample& b, int depth, std::vector<CSample>& out) {
+    if (CloseEnough(path, a, b)) {
+        out.push_back(b);
+        return true;
     }
-    out.push_back(b);
+    if (depth == kMaxDepth) {
+        out.push_back(b);
+        return false;
+    }
+    const CSample middle = SampleAt(path, (a.f + b.f) / 2);
+    const bool first = Refine(path, a, middle, depth + 1, out);
+    return Refine(path, middle, b, depth + 1, out) && first;
 }
 
 // Axis and angle of q with the axis on the side of the previous key's; a zero turn keeps that axis.
@@ -222,13 +245,15 @@ CAxisAngle NearestAxisAngle(const CQuat& q, const CVector3& previousAxis) {
 }  // namespace
 
 CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digits) {
+    CTourAnimation animation;
     std::vector<CSample> samples{SampleAt(path, 0.0)};
     for (std::size_t i = 1; i < path.Keys().size(); ++i) {
         const CSample end = SampleAt(path, path.KeyFraction(i));
-        if (end.f > samples.back().f) Refine(path, samples.back(), end, 0, samples);
+        if (end.f > samples.back().f && !Refine(path, samples.back(), end, 0, samples)) {
+            animation.unboundSegments.push_back(i - 1);
+        }
     }
 
-    CTourAnimation animation;
     CVector3 axis(0.0, 1.0, 0.0);
     CQuat previous = samples.front().orientation;
     double nearest = INFINITY;  // the closest the camera comes to its target

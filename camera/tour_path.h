@@ -1,6 +1,6 @@
 // A camera tour: key cameras (position, target, up) joined by smooth curves, and the animation
 // a VRML/X3D browser plays for it. Positions and targets each follow a centripetal Catmull-Rom
-// curve through their keys; the camera's up rolls evenly from key to key. Time is a fraction from 0 to 1.
+// curve through their keys; the up turns evenly from key to key. Time is a fraction from 0 to 1.
 #pragma once
 
 #include <array>
@@ -39,6 +39,7 @@ private:
     std::vector<double> keyFractions_;
     // Each key camera's turn as a unit quaternion (w, x, y, z), each on the side of the one before.
     std::vector<std::array<double, 4>> turns_;
+    std::vector<CVector3> ups_;  // each key's up as the solver takes it, unit length
     // Per segment, kLengthSteps + 1 running lengths from 0; the time within a segment follows them.
     std::vector<std::vector<double>> lengths_;
 };
@@ -53,6 +54,9 @@ struct CTourAnimation {
     int fractionDecimals = 4;
     int positionDecimals = 2;
     int orientationDecimals = 4;
+    // Segments (from key s to s + 1) where the bound cannot be kept: the view passes along the
+    // up, where the camera has no roll to keep.
+    std::vector<std::size_t> unboundSegments;
 };
 
 // How far, in degrees, the played camera may look away from the target of its instant, and how

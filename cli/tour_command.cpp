@@ -36,11 +36,18 @@ int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText&
         return 1;
     }
     std::vector<CTourKey> keys;
-    if (const int status = ReadTourKeys(keysFile, options.strict, keys); status != 0) return status;
+    std::vector<long long> lines;
+    if (const int status = ReadTourKeys(keysFile, options.strict, keys, lines); status != 0) return status;
 
     const CTourPath path(std::move(keys), options.evenTime);
     const CTourAnimation animation =
         BuildTourAnimation(path, options.precise ? std::optional<int>(options.decimals) : std::nullopt);
+    for (const std::size_t s : animation.unboundSegments) {
+        ErrorMessage("ovix-cli: lines %lld to %lld: between these keys the view passes along the up, where "
+                     "the camera has no roll to keep%s\n", lines[s], lines[s + 1],
+                     options.strict ? "" : "; written all the same");
+    }
+    if (options.strict && !animation.unboundSegments.empty()) return 1;
     SetTourKeyTexts(animation, tour.fields);
     tour.position = tour.fields.positions.front();
     tour.orientation = tour.fields.orientations.front();

@@ -24,7 +24,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& keys) {
+int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& keys, std::vector<long long>& lines) {
     const bool fromStdin = file.empty() || file == "-";
     const std::string name = fromStdin ? "standard input" : "'" + Printable(file) + "'";
     const int in = fromStdin ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -64,6 +64,7 @@ int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& ke
             return;
         }
         keys.push_back(key);
+        lines.push_back(line.number);
     });
     char buffer[1 << 16];
     int readErrno = 0;

@@ -12,4 +12,5 @@
 // error: the camera has nowhere to look. Each message goes to standard error as "ovix-cli: line
 // N: ..."; file "" or "-" is standard input. Returns 0 with keys set; 1 when a key is wrong or
 // there are fewer than two; 2 when the file cannot be opened or read.
-int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& keys);
+// lines gets each key's line number.
+int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& keys, std::vector<long long>& lines);

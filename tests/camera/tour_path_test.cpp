@@ -61,8 +61,10 @@ std::vector<TourCase> Cases() {
                         Key({0, 1, 0}, {-5, 1, 0})}},
         // Nothing moves but the up: the tour only rolls.
         {"RollOnly", {Key({0, 0, 10}, o, {0, 1, 0}), Key({0, 0, 10}, o, {1, 0, 0}), Key({0, 0, 10}, o, {0, -1, 0})}},
-        // Over the top: the view passes straight down with an up that keeps it defined.
-        {"OverTheTop", {Key({0, 10, 10}, o), Key({0, 10, 0.5}, o, {0, 0, -1}), Key({0, 10, -10}, o, {0, 1, 0})}},
+        // Over the top, as a loop is flown: the view passes straight down, the camera ends upside down.
+        {"OverTheTop", {Key({0, 10, 10}, o), Key({0, 10, 0.5}, o, {0, 0, -1}), Key({0, 10, -10}, o, {0, 0, -1})}},
+        // Opposite ups at two keys: the camera rolls half a turn on the way.
+        {"HalfRoll", {Key({0, 2, 10}, o, {0, 1, 0}), Key({10, 2, 0}, o, {0, -1, 0})}},
         {"CoordinatesNear1e6", Shifted(kFlyThrough, {1e6, -1e6, 1e6})},
         {"CloseUpNear1e6", Shifted({Key({0, 0, 1}, o), Key({1, 0, 0.2}, o), Key({0.3, 0.8, -0.5}, o)}, {1e6, 1e6, 1e6})},
     };
@@ -122,6 +124,7 @@ class TourPathTest : public testing::TestWithParam<TourCase> {};
 TEST_P(TourPathTest, PassesThroughEveryKey) {
     const CTourPath path(GetParam().keys, GetParam().evenTime);
     const CTourAnimation animation = BuildTourAnimation(path);
+    EXPECT_TRUE(animation.unboundSegments.empty());
     for (std::size_t i = 0; i < path.Keys().size(); ++i) {
         const double f = path.KeyFraction(i);
         const CTourKey at = path.At(f);
@@ -233,6 +236,15 @@ TEST(TourPath, SamplesAsDenselyAsTheBoundNeeds) {
         longest = std::max(longest, even.fractions[i] - even.fractions[i - 1]);
     }
     EXPECT_GT(shortest, longest / 5);
+}
+
+// Straight over the target with the up along the view halfway: no sampling can keep the roll
+// there, and the segment is named.
+TEST(TourPath, NamesTheSegmentWhereTheViewPassesAlongTheUp) {
+    const CVector3 o(0, 0, 0);
+    const CTourAnimation over = BuildTourAnimation(
+        CTourPath({Key({0, 10, -10}, o), Key({0, 10, 10}, o), Key({0, 10, 20}, o), Key({0, 10, 30}, o)}, false));
+    EXPECT_EQ(over.unboundSegments, std::vector<std::size_t>{0});
 }
 
 // Decimals: positions the keys' own (at least two) or more where the camera is close to its
