@@ -19,10 +19,14 @@ bool WantsRender(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg == "--") return false;
-        if (arg == "--render" || arg.starts_with("--render=")) return true;
+        if (arg == "--render" || arg.starts_with("--render=") || arg == "--render-frames" ||
+            arg.starts_with("--render-frames=")) {
+            return true;
+        }
         // The values of options that take one are not options themselves.
         if (arg == "--description" || arg == "--digits" || arg == "--fov" || arg == "--jobs" ||
-            arg == "--size" || arg == "--scene" || arg == "--viewpoint") {
+            arg == "--size" || arg == "--scene" || arg == "--viewpoint" || arg == "--duration" ||
+            arg == "--fps" || arg == "--video") {
             ++i;
         }
     }

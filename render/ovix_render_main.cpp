@@ -14,6 +14,7 @@
 #include "render/image.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
+#include "render/tour_frames.h"
 #include "scene/scene_model_load.h"
 #include "scene/viewpoint_pick.h"
 
@@ -121,6 +122,8 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A tour's frames: one run for all of them.
+    if (WantsTourFrames(argc, argv)) return RunTourFrames(argc, argv);
     CRenderOptions options;
     const std::string problem = Parse(argc, argv, options);
     if (!problem.empty()) {
