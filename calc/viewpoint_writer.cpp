@@ -13,7 +13,16 @@ void AppendVrmlString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// Escapes both quote kinds, so the value survives whichever quotes a later tool puts around it.
+void AppendX3dField(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "='";
+    out += value;
+    out += '\'';
+}
+
+}  // namespace
+
 void AppendXmlAttributeText(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
@@ -26,15 +35,6 @@ void AppendXmlAttributeText(std::string& out, std::string_view text) {
     }
 }
 
-void AppendX3dField(std::string& out, std::string_view name, std::string_view value) {
-    out += ' ';
-    out += name;
-    out += "='";
-    out += value;
-    out += '\'';
-}
-
-}  // namespace
 
 void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields) {
     if (fields.defName) {

@@ -28,6 +28,10 @@ void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields);
 // with '&', '<', ''' and '"' written as entities in D.
 void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields);
 
+// text with '&', '<', ''' and '"' as entities: both quote kinds, so the value survives whichever
+// quotes a later tool puts around it.
+void AppendXmlAttributeText(std::string& out, std::string_view text);
+
 // The VRML line with no optional field and two decimals, straight from the numbers into a
 // caller's buffer (room for kMaxPlainVrmlViewpoint characters); returns its end. The text is
 // AppendVrmlViewpoint's for the same numbers: this is the batch's hot path.

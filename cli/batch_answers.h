@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cli/answer_writer.h"
 #include "cli/batch_reader.h"
@@ -25,6 +26,9 @@ private:
     int decimals_;
     CAnswerWriter writer_;
 };
+
+// Empty when name is a DEF name both encodings take, else what is wrong with it.
+std::string NameProblem(std::string_view name);
 
 // Each of the messages' lines on standard error, as "ovix-cli: line N: " and the line.
 void ReportLineMessages(std::int64_t line, const std::string& text);

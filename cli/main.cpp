@@ -21,6 +21,7 @@
 #include "cli/render_arguments.h"
 #include "cli/render_launch.h"
 #include "cli/scene_command.h"
+#include "cli/tour_command.h"
 #include "text/printable.h"
 
 namespace {
@@ -170,6 +171,8 @@ int Run(const CCliOptions& options, COutput& output) {
         return RunBatch(options, output);
     case CCliOptions::Mode::kScene:
         return RunScene(options, output);
+    case CCliOptions::Mode::kTour:
+        return RunTour(options, output);
     case CCliOptions::Mode::kSingle:
         break;
     }

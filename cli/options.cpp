@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <numbers>
 #include <string_view>
@@ -19,6 +20,9 @@ const char kCliUsage[] =
     "       ovix-cli --scene FILE [--json] [--digits N]\n"
     "       ovix-cli --scene FILE --viewpoint SEL [OPTION]... [--in-place] POSITION TARGET UP\n"
     "       ovix-cli --scene FILE --add [--def NAME] [OPTION]... [--in-place] POSITION TARGET UP\n"
+    "       ovix-cli [OPTION]... --tour [FILE] [--duration S] [--loop] [--even-time]\n"
+    "       ovix-cli --scene FILE --add-tour KEYS [--def NAME] [OPTION]... [--in-place]\n"
+    "       ovix-cli --tour KEYS --render-frames DIR [--fps N] [--size WxH] [--scene FILE] [--video OUT.mp4]\n"
     "       ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
     "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n"
     "       ovix-cli --help | --version\n"
@@ -56,6 +60,18 @@ const char kCliUsage[] =
     "                        untouched unless the new one is complete and reads back\n"
     "  --break-links         with --in-place, replace a file that has other names (hard\n"
     "                        links) under this name alone\n"
+    "  --tour                read key cameras, lines of nine numbers as for --batch, from FILE\n"
+    "                        or standard input, and print a tour through them: a Viewpoint\n"
+    "                        (DEF Tour, or --def NAME), a TimeSensor, a Position- and an\n"
+    "                        OrientationInterpolator and four ROUTEs, smooth and always\n"
+    "                        looking at the target within 0.1 degrees\n"
+    "  --duration SECONDS    the tour's length (default 10)\n"
+    "  --loop                play it over and over\n"
+    "  --even-time           give each key an equal share of the time, not one by distance\n"
+    "  --add-tour KEYS       add the tour through the keys of file KEYS to the scene\n"
+    "  --render-frames DIR   draw the tour's frames into DIR/frame0001.png... in one run\n"
+    "  --fps N               frames a second for --render-frames (default 25)\n"
+    "  --video OUT.mp4       also encode the frames with ffmpeg\n"
     "With --scene, --fov, --description and --center-of-rotation (X3D scenes only) set those\n"
     "fields too.\n"
     "  --render OUT.png      draw what the camera sees into a PNG: the scene of --scene (a\n"
@@ -123,6 +139,19 @@ std::string FieldOfViewProblem(std::string_view text, double fieldOfView, int de
     return problem + "no --digits up to 17 writes it inside";
 }
 
+// Any number is taken here; the tour refuses one that is not a positive length of time.
+std::string ReadDuration(std::string_view text, CCliOptions& options) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size() ||
+        (error != std::errc() && error != std::errc::result_out_of_range)) {
+        return "--duration: expected a number of seconds, got '" + Printable(text) + "'";
+    }
+    options.duration = error == std::errc() ? value : HUGE_VAL;
+    options.durationText = std::string(text);
+    return {};
+}
+
 std::string ReadDescription(std::string_view text, std::optional<std::string>& description) {
     const std::string problem = OneLineTextProblem(text);
     if (!problem.empty()) return "--description: " + problem;
@@ -172,7 +201,38 @@ std::string CheckSceneCombination(const CCliOptions& options, bool batch) {
     return {};
 }
 
+std::string CheckTourCombination(const CCliOptions& options, bool batch) {
+    const bool tour = options.tour || options.addTour;
+    if (!tour) {
+        const std::pair<bool, const char*> tourOnly[] = {
+            {options.duration.has_value(), "--duration"}, {options.loop, "--loop"}, {options.evenTime, "--even-time"}};
+        for (const auto& [given, name] : tourOnly) {
+            if (given) return std::string(name) + " goes with --tour or --add-tour";
+        }
+        return {};
+    }
+    if (options.tour && options.addTour) return "--tour and --add-tour do not go together";
+    if (options.addTour && !options.scene) return "--add-tour goes with --scene FILE";
+    if (options.tour && options.scene) return "--tour writes the tour alone; add it to a scene with --scene FILE --add-tour KEYS";
+    const std::pair<bool, const char*> others[] = {
+        {batch, "--batch"}, {options.inverse, "--inverse"}, {options.verbose, "--verbose"},
+        {options.jobs.has_value(), "--jobs"}, {options.centerOfRotation, "--center-of-rotation"},
+        {options.viewpoint.has_value(), "--viewpoint"}, {options.add, "--add"}, {options.json, "--json"},
+        {options.addTour && options.x3d, "--x3d"}};
+    for (const auto& [given, name] : others) {
+        if (given) return std::string(name) + " does not go with " + (options.tour ? "--tour" : "--add-tour");
+    }
+    if (options.inPlace && !options.addTour) return "--in-place goes with --scene FILE";
+    const std::size_t count = options.inputs.size();
+    if (options.addTour && count != 0) return "--add-tour takes no POSITION TARGET UP";
+    if (count > 1) return "--tour takes at most one FILE";
+    return {};
+}
+
 std::string CheckCombination(const CCliOptions& options, bool batch) {
+    if (options.tour || options.addTour || options.duration || options.loop || options.evenTime) {
+        return CheckTourCombination(options, batch);
+    }
     if (const std::string scene = CheckSceneCombination(options, batch); !scene.empty() || options.scene) {
         return scene;
     }
@@ -232,7 +292,7 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         }
         const bool takesValue = name == "--digits" || name == "--fov" || name == "--description" ||
                                 name == "--jobs" || name == "--scene" || name == "--viewpoint" ||
-                                name == "--def";
+                                name == "--def" || name == "--duration" || name == "--add-tour";
         if (attached && !takesValue) return "option '" + Printable(name) + "' takes no value";
         std::string_view value;
         if (takesValue) {
@@ -289,6 +349,17 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.breakLinks = true;
         } else if (name == "--json") {
             options.json = true;
+        } else if (name == "--tour") {
+            options.tour = true;
+        } else if (name == "--add-tour") {
+            if (value.empty()) return "--add-tour needs a file of key cameras";
+            options.addTour = std::string(value);
+        } else if (name == "--duration") {
+            error = ReadDuration(value, options);
+        } else if (name == "--loop") {
+            options.loop = true;
+        } else if (name == "--even-time") {
+            options.evenTime = true;
         } else if (name == "--jobs") {
             int jobs = 0;
             error = ReadWholeNumber(name, value, 1, 256, jobs);
@@ -305,6 +376,7 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
     }
     if (batch) options.mode = CCliOptions::Mode::kBatch;
     if (options.scene) options.mode = CCliOptions::Mode::kScene;
+    if (options.tour) options.mode = CCliOptions::Mode::kTour;
     // Checked once --digits, which may come after --fov, is known.
     if (options.fieldOfView) {
         const std::string error = FieldOfViewProblem(fieldOfViewText, *options.fieldOfView, options.decimals);

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct CCliOptions {
-    enum class Mode { kSingle, kBatch, kScene, kHelp, kVersion };
+    enum class Mode { kSingle, kBatch, kScene, kTour, kHelp, kVersion };
     Mode mode = Mode::kSingle;
     bool inverse = false;         // orientations in, direction and up out
     bool x3d = false;
@@ -27,6 +27,13 @@ struct CCliOptions {
     bool inPlace = false;
     bool breakLinks = false;      // --in-place may part a hard-linked file from its other names
     bool json = false;
+    // --tour [FILE]: key cameras in, one animation out; --add-tour KEYS puts it into --scene.
+    bool tour = false;
+    std::optional<std::string> addTour;
+    std::optional<double> duration;  // seconds; whether it is usable is the tour's to say
+    std::string durationText;
+    bool loop = false;
+    bool evenTime = false;
 };
 
 // Returns an empty text on success, else what is wrong with the command line. Only collects and

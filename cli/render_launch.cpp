@@ -26,7 +26,8 @@ namespace {
 // Options of ovix-cli that take a value: the value is not an option itself.
 bool TakesValue(std::string_view arg) {
     return arg == "--description" || arg == "--digits" || arg == "--fov" || arg == "--jobs" || arg == "--size" ||
-           arg == "--scene" || arg == "--viewpoint" || arg == "--timeout";
+           arg == "--scene" || arg == "--viewpoint" || arg == "--timeout" || arg == "--duration" || arg == "--fps" ||
+           arg == "--video" || arg == "--def";
 }
 
 }  // namespace
@@ -35,7 +36,10 @@ bool WantsRender(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg == "--") return false;
-        if (arg == "--render" || arg.starts_with("--render=")) return true;
+        if (arg == "--render" || arg.starts_with("--render=") || arg == "--render-frames" ||
+            arg.starts_with("--render-frames=")) {
+            return true;
+        }
         if (TakesValue(arg)) ++i;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/camera_check.h"
+#include "cli/tour_command.h"
 #include "text/printable.h"
 #include "scene/aim.h"
 #include "scene/aim_file.h"
@@ -115,8 +116,14 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
                                     : PlanAim(model, *options.viewpoint, camera, aim, &change, &error);
     if (planned != 0) return Fail(shown, ": " + error, planned);
     for (const std::string& warning : change.warnings) Fail(shown, ": " + warning, 0);
-    const CSceneEdits edits = ViewpointEdits(model, change);
+    return StreamEditedScene(path, shown, stamp, ViewpointEdits(model, change), output);
+}
 
+}  // namespace
+
+int StreamEditedScene(const std::string& path, const std::string& shown, const CFileStamp& stamp,
+                      const CSceneEdits& edits, COutput& output) {
+    std::string error;
     // Compressed bytes would only garble a terminal, as gzip says.
     if (::isatty(STDOUT_FILENO)) {
         const std::unique_ptr<CByteSource> probe = OpenByteSource(path, &error);
@@ -153,12 +160,11 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     return 0;
 }
 
-}  // namespace
-
 int RunScene(const CCliOptions& options, COutput& output) {
     const std::string& path = *options.scene;
     const std::string shown = Printable(path);
     if (options.viewpoint || options.add) return RunRewrite(options, path, shown, output);
+    if (options.addTour) return RunAddTour(options, output);
 
     CSceneModel model;
     std::string error;

@@ -3,6 +3,16 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
+#include "scene/replace_file.h"
+#include "scene/scene_edit.h"
+
+#include <string>
 
 // The exit status: 0, 1 for a fault of the input, 2 for one of the output or the system.
 int RunScene(const CCliOptions& options, COutput& output);
+
+// The scene at path (shown as shown in messages) rewritten with edits onto standard output, then
+// checked against stamp, taken before the scene was first read: 0, 1 when the file changed
+// meanwhile or cannot be read, 2 when the output cannot be written.
+int StreamEditedScene(const std::string& path, const std::string& shown, const CFileStamp& stamp,
+                      const CSceneEdits& edits, COutput& output);

@@ -19,6 +19,7 @@
 #include "render/open_guard.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
+#include "render/tour_frames.h"
 #include "scene/scene_model_load.h"
 #include "scene/viewpoint_pick.h"
 #include "text/printable.h"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (std::to_string(::getppid()) != parent) return 2;
     }
+    // A tour's frames: one run for all of them.
+    if (WantsTourFrames(argc, argv)) return RunTourFrames(argc, argv);
     CRenderOptions options;
     const std::string problem = Parse(argc, argv, options);
     if (!problem.empty()) {

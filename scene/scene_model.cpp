@@ -63,6 +63,11 @@ void CSceneModelBuilder::SceneStart(std::uint64_t insertOffset, bool atLineStart
 void CSceneModelBuilder::BeginNode(std::string_view type, std::string_view def, const CSourcePos& at,
                                    std::uint64_t insertOffset) {
     if (!def.empty() && protoDepth_ == 0 && def == model_.watchedDef) model_.watchedDefSeen = true;
+    if (!def.empty() && protoDepth_ == 0 && model_.moreWatchedDefSeen.empty()) {
+        for (const std::string& name : model_.moreWatchedDefs) {
+            if (def == name) model_.moreWatchedDefSeen = name;
+        }
+    }
     COpen open;
     open.def = def;
     open.firstPlace = model_.places.size();

@@ -81,6 +81,9 @@ struct CSceneModel {
     // one name is watched, so memory does not grow with the names of a big scene.
     std::string watchedDef;
     bool watchedDefSeen = false;
+    // A few more names watched the same way (a tour's nodes); the first of them found, if any.
+    std::vector<std::string> moreWatchedDefs;
+    std::string moreWatchedDefSeen;
 
     // The frame chain of a place, outermost first.
     std::vector<const CSceneFrame*> Chain(const CViewpointPlace& place) const;

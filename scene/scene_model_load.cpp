@@ -50,8 +50,10 @@ int LoadScene(std::unique_ptr<CByteSource> source, CSceneModel& model, std::stri
         return 1;
     }
     const std::string watched = model.watchedDef;
+    std::vector<std::string> moreWatched = std::move(model.moreWatchedDefs);
     model = CSceneModel();
     model.watchedDef = watched;
+    model.moreWatchedDefs = std::move(moreWatched);
     model.encoding = encoding;
     CLineEndingSource lines(*scene, model.lineEnding);
     CSceneModelBuilder builder(model);

@@ -1,0 +1,133 @@
+#include "cli/tour_command.h"
+
+#include <cmath>
+#include <memory>
+
+#include "calc/precise_orientation.h"
+#include "calc/tour_writer.h"
+#include "calc/view_orientation.h"
+#include "camera/tour_path.h"
+#include "cli/batch_answers.h"
+#include "cli/scene_command.h"
+#include "cli/tour_keys.h"
+#include "geometry/format_number.h"
+#include "scene/nodes_add.h"
+#include "scene/replace_file.h"
+#include "scene/scene_model_load.h"
+#include "text/printable.h"
+
+namespace {
+
+// The texts of one tour, and the fields the writers take, which point into them.
+struct CTourText {
+    std::string name, position, orientation, fieldOfView, cycleInterval;
+    CTourFields fields;
+};
+
+// Reads the keys and makes the tour's texts: 0, or the status after the messages.
+int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText& tour) {
+    const double duration = options.duration.value_or(10.0);
+    if (!(duration > 0.0) || !std::isfinite(duration)) {
+        ErrorMessage("ovix-cli: --duration: expected a positive number of seconds, got '%s'\n",
+                     Printable(options.durationText).c_str());
+        return 1;
+    }
+    tour.name = options.def.value_or("Tour");
+    if (const std::string problem = NameProblem(tour.name); !problem.empty()) {
+        ErrorMessage("ovix-cli: --def: %s\n", problem.c_str());
+        return 1;
+    }
+    std::vector<CTourKey> keys;
+    std::vector<long long> lines;
+    if (const int status = ReadTourKeys(keysFile, options.strict, keys, lines); status != 0) return status;
+
+    const CTourPath path(std::move(keys), options.evenTime);
+    const CTourAnimation animation =
+        BuildTourAnimation(path, options.precise ? std::optional<int>(options.decimals) : std::nullopt);
+    // A key whose own up lies along its view was warned of already.
+    const auto rolls = [&path](std::size_t i) {
+        const CTourKey& key = path.Keys()[i];
+        return (FindPreciseFallbacks(key.position, key.target, key.up) & (kZeroUp | kUpAlongView)) == 0;
+    };
+    std::size_t unbound = 0;
+    for (const std::size_t s : animation.unboundSegments) {
+        if (!rolls(s) || !rolls(s + 1)) continue;
+        ++unbound;
+        ErrorMessage("ovix-cli: lines %lld to %lld: between these keys the view passes along the up, where "
+                     "the camera has no roll to keep%s\n", lines[s], lines[s + 1],
+                     options.strict ? "" : "; written all the same");
+    }
+    if (options.strict && unbound > 0) return 1;
+    SetTourKeyTexts(animation, tour.fields);
+    tour.position = tour.fields.positions.front();
+    tour.orientation = tour.fields.orientations.front();
+    tour.cycleInterval = FormatNumber(duration, DecimalsToReadBack(duration, 0));
+    CViewpointFields& viewpoint = tour.fields.viewpoint;
+    viewpoint.defName = tour.name;
+    viewpoint.position = tour.position;
+    viewpoint.orientation = tour.orientation;
+    if (options.fieldOfView) {
+        tour.fieldOfView = FormatNumber(*options.fieldOfView, options.decimals);
+        viewpoint.fieldOfView = tour.fieldOfView;
+    }
+    if (options.description) viewpoint.description = *options.description;
+    tour.fields.cycleInterval = tour.cycleInterval;
+    tour.fields.loop = options.loop;
+    return 0;
+}
+
+}  // namespace
+
+int RunTour(const CCliOptions& options, COutput& output) {
+    CTourText tour;
+    const int status = MakeTour(options, options.inputs.empty() ? "" : options.inputs[0], tour);
+    if (status != 0) return status;
+    if (options.x3d) {
+        AppendX3dTour(output.pending, tour.fields);
+    } else {
+        AppendVrmlTour(output.pending, tour.fields);
+    }
+    if (!output.Flush()) {
+        output.ReportFailure();
+        return 2;
+    }
+    return 0;
+}
+
+int RunAddTour(const CCliOptions& options, COutput& output) {
+    const std::string& path = *options.scene;
+    const std::string shown = Printable(path);
+    auto fail = [&](const std::string& reason, int status) {
+        ErrorMessage("ovix-cli: %s%s\n", shown.c_str(), reason.c_str());
+        return status;
+    };
+    // The scene's stamp first: it is read after the keys.
+    CFileStamp stamp;
+    std::string error;
+    if (!options.inPlace && !ReadFileStamp(path, &stamp, &error)) return fail(": " + error, 1);
+
+    CTourText tour;
+    if (const int status = MakeTour(options, *options.addTour, tour); status != 0) return status;
+    CNodesToAdd nodes;
+    nodes.text = [&tour](bool x3d, std::string_view eol) {
+        std::string text;
+        if (x3d) {
+            AppendX3dTour(text, tour.fields, eol);
+        } else {
+            AppendVrmlTour(text, tour.fields, eol);
+        }
+        return text;
+    };
+    nodes.names = {tour.name, tour.name + "Clock", tour.name + "Position", tour.name + "Orientation"};
+
+    if (options.inPlace) {
+        const int status = AddNodesToSceneFileInPlace(path, nodes, &error);
+        return status == 0 ? 0 : fail(error, status);
+    }
+    CSceneModel model;
+    WatchNames(nodes, model);
+    if (LoadScene(path, model, &error) != 0) return fail(error, 1);
+    CSceneEdits edits;
+    if (PlanAddNodes(model, nodes, &edits, &error) != 0) return fail(": " + error, 1);
+    return StreamEditedScene(path, shown, stamp, edits, output);
+}

@@ -1,0 +1,282 @@
+#include "render/tour_frames.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "camera/tour_path.h"
+#include "cli/tour_keys.h"
+#include "render/egl_offscreen.h"
+#include "render/image.h"
+#include "render/render_camera.h"
+#include "render/scene_renderer.h"
+
+extern char** environ;
+
+namespace {
+
+const char kUsage[] =
+    "usage: ovix-cli --tour KEYS --render-frames DIR [--duration S] [--loop] [--even-time] [--fps N]\n"
+    "                [--size WxH] [--fov ANGLE] [--scene FILE] [--video OUT.mp4]\n";
+
+struct CFramesOptions {
+    std::string keys;  // empty: standard input
+    std::string folder;
+    std::string scene;
+    std::string video;
+    double duration = 10.0;
+    double fps = 25.0;
+    bool loop = false;
+    bool evenTime = false;
+    int width = 640;
+    int height = 480;
+    double fieldOfView = std::numbers::pi / 4;
+};
+
+bool ReadNumber(std::string_view text, double& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool ReadSize(std::string_view text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    auto whole = [](std::string_view part, int& value) {
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        return !part.empty() && error == std::errc() && end == part.data() + part.size() && value >= 1 &&
+               value <= 8192;
+    };
+    return whole(text.substr(0, x), width) && whole(text.substr(x + 1), height);
+}
+
+// Empty on success, else what is wrong; status 2 for the command line, 1 for a value.
+std::string Parse(int argc, char** argv, CFramesOptions& options, int& status) {
+    status = 2;
+    bool tour = false;
+    std::vector<std::string> inputs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        const bool option = arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9') && arg[1] != '.';
+        if (!option) {
+            inputs.emplace_back(arg);
+            continue;
+        }
+        std::string_view name = arg, value;
+        bool attached = false;
+        if (const auto equals = arg.find('='); equals != std::string_view::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+            attached = true;
+        }
+        const bool flag = name == "--tour" || name == "--loop" || name == "--even-time";
+        const bool takesValue = name == "--render-frames" || name == "--duration" || name == "--fps" ||
+                                name == "--size" || name == "--fov" || name == "--scene" || name == "--video";
+        if (!flag && !takesValue) return "option '" + std::string(name) + "' does not go with --render-frames";
+        if (flag && attached) return "option '" + std::string(name) + "' takes no value";
+        if (takesValue && !attached) {
+            if (i + 1 >= argc) return std::string(name) + " needs a value";
+            value = argv[++i];
+        }
+        if (name == "--tour") {
+            tour = true;
+        } else if (name == "--loop") {
+            options.loop = true;
+        } else if (name == "--even-time") {
+            options.evenTime = true;
+        } else if (name == "--render-frames") {
+            if (value.empty()) return "--render-frames needs a folder";
+            options.folder = value;
+        } else if (name == "--duration") {
+            if (!ReadNumber(value, options.duration) || !(options.duration > 0)) {
+                status = 1;
+                return "--duration: expected a positive number of seconds, got '" + std::string(value) + "'";
+            }
+        } else if (name == "--fps") {
+            if (!ReadNumber(value, options.fps) || !(options.fps > 0) || options.fps > 1000) {
+                return "--fps: expected frames a second, more than 0 and at most 1000, got '" + std::string(value) + "'";
+            }
+        } else if (name == "--size") {
+            if (!ReadSize(value, options.width, options.height)) {
+                return "--size: expected WIDTHxHEIGHT, each 1 to 8192, got '" + std::string(value) + "'";
+            }
+        } else if (name == "--fov") {
+            if (!ReadNumber(value, options.fieldOfView) || !(options.fieldOfView > 0 && options.fieldOfView < std::numbers::pi)) {
+                return "--fov: expected an angle in radians, more than 0 and less than pi, got '" + std::string(value) + "'";
+            }
+        } else if (name == "--scene") {
+            options.scene = value;
+        } else {
+            if (value.empty()) return "--video needs a file name";
+            options.video = value;
+        }
+    }
+    if (!tour) return "--render-frames goes with --tour KEYS";
+    if (inputs.size() > 1) return "--tour takes at most one FILE";
+    if (!inputs.empty()) options.keys = inputs[0];
+    return {};
+}
+
+// The program of that name on PATH, or nothing.
+std::string OnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const std::size_t colon = dirs.find(':');
+        const std::string dir(dirs.substr(0, colon));
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+    }
+    return {};
+}
+
+// ffmpeg's status, or -1 when it could not run; it says itself what went wrong.
+int Encode(const std::string& ffmpeg, const CFramesOptions& options, const std::string& pattern) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.17g", options.fps);
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-framerate", rate,
+                                     "-i", pattern, "-pix_fmt", "yuv420p", "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+                                     options.video};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, ffmpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+[[noreturn]] void Leave(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+}  // namespace
+
+bool WantsTourFrames(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--") return false;
+        if (arg == "--render-frames" || arg.starts_with("--render-frames=")) return true;
+    }
+    return false;
+}
+
+int RunTourFrames(int argc, char** argv) {
+    CFramesOptions options;
+    int usageStatus = 2;
+    const std::string problem = Parse(argc, argv, options, usageStatus);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "ovix-cli: %s\n%s", problem.c_str(), usageStatus == 2 ? kUsage : "");
+        return usageStatus;
+    }
+    // The folder is checked before anything is drawn: a missing one is said at once.
+    struct stat folder {};
+    const bool found = ::stat(options.folder.c_str(), &folder) == 0;
+    if (!found || !S_ISDIR(folder.st_mode)) {
+        std::fprintf(stderr, "ovix-cli: --render-frames: cannot write into %s: %s\n", options.folder.c_str(),
+                     found ? "not a folder" : std::strerror(errno));
+        return 2;
+    }
+    std::vector<CTourKey> keys;
+    std::vector<long long> lines;
+    if (const int status = ReadTourKeys(options.keys, false, keys, lines); status != 0) return status;
+    const CTourPath path(std::move(keys), options.evenTime);
+
+    // As for one picture: the GL context is made on a thread of its own while this one reads
+    // the scene. Every way out below is Leave(), which does not wait for that thread.
+    CSceneRenderer::PrepareEnvironment();
+    setenv("GALLIVM_PERF", "nopt", 0);
+    CEglOffscreen gl;
+    std::string glError;
+    bool glMade = false;
+    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
+    std::thread glMaker([&] {
+        glMade = gl.Create(options.width, options.height, platform ? platform : "", glError);
+        if (glMade) gl.Release();
+    });
+    CSceneRenderer renderer;
+    std::string error;
+    const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
+    glMaker.join();
+    if (!glMade || !gl.MakeCurrent(glError)) {
+        std::fprintf(stderr, "ovix-cli: --render-frames: %s\n", glError.c_str());
+        Leave(2);
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
+        Leave(1);
+    }
+
+    // duration x fps frames at t = k / fps; without --loop the end is drawn as well.
+    const long long steps = std::max(1LL, std::llround(options.duration * options.fps));
+    const long long count = options.loop ? steps : steps + 1;
+    const int digits = std::max(4, static_cast<int>(std::to_string(count).size()));
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const auto start = std::chrono::steady_clock::now();
+    const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
+    for (long long k = 0; k < count; ++k) {
+        const CTourKey at = path.At(static_cast<double>(k) / static_cast<double>(steps));
+        renderer.Draw(MakeRenderCamera(at.position, at.target, at.up, options.fieldOfView), options.width, options.height);
+        if (k == 0) {
+            for (const std::string& message : renderer.TakeMessages()) std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame%0*lld.png", digits, k + 1);
+        const std::string frame = options.folder + name;
+        // Written beside and renamed: a frame that is there is whole.
+        const std::string partial = options.folder + "/.partial" + (name + 1);
+        if (!WritePng(options.width, options.height, readBand, partial, error)) {
+            std::fprintf(stderr, "%sovix-cli: cannot write %s: %s\n", terminal && k > 0 ? "\n" : "", frame.c_str(), error.c_str());
+            Leave(2);
+        }
+        if (std::rename(partial.c_str(), frame.c_str()) != 0) {
+            const int failed = errno;
+            std::remove(partial.c_str());
+            std::fprintf(stderr, "%sovix-cli: cannot write %s: %s\n", terminal && k > 0 ? "\n" : "", frame.c_str(), std::strerror(failed));
+            Leave(2);
+        }
+        if (terminal) {
+            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double left = spent / static_cast<double>(k + 1) * static_cast<double>(count - k - 1);
+            std::fprintf(stderr, "\rframe %lld of %lld, %.0f s left ", k + 1, count, std::ceil(left));
+            if (k + 1 == count) std::fputc('\n', stderr);
+        }
+    }
+
+    if (!options.video.empty()) {
+        const std::string ffmpeg = OnPath("ffmpeg");
+        if (ffmpeg.empty()) {
+            std::fprintf(stderr, "ovix-cli: --video: ffmpeg is not installed (Debian package ffmpeg); the frames are in %s\n",
+                         options.folder.c_str());
+            Leave(2);
+        }
+        char pattern[64];
+        std::snprintf(pattern, sizeof pattern, "/frame%%0%dd.png", digits);
+        const int status = Encode(ffmpeg, options, options.folder + pattern);
+        if (status != 0) {
+            std::fprintf(stderr, "ovix-cli: --video: ffmpeg could not make %s; the frames are in %s\n",
+                         options.video.c_str(), options.folder.c_str());
+            Leave(2);
+        }
+    }
+    Leave(0);
+}
