@@ -26,6 +26,7 @@
 #include <GL/gl.h>
 
 #include "render/extern_protos.h"
+#include "render/vrml_lights.h"
 #include "scene/vrml97_from_x3d.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ void InitCoinOnce() {
     done = true;
     CSceneRenderer::PrepareEnvironment();
     SoDB::init();
+    CVrmlLights::Prepare();
     // Textures are read with the scene, so that a missing one is reported at once.
     SoVRMLImageTexture::setDelayFetchURL(FALSE);
     SoReadError::setHandlerCallback(CollectError, nullptr);
@@ -111,6 +113,7 @@ struct CSceneRenderer::CState {
     SoGLRenderAction* render = nullptr;
     std::vector<std::string> messages;
     std::vector<SoBase*> protoFiles;  // what the file's EXTERNPROTOs read, referenced while it is shown
+    std::unique_ptr<CVrmlLights> lights;  // the file's lights, placed as VRML97 places them
 };
 
 namespace {
@@ -238,6 +241,7 @@ void CSceneRenderer::UseReferenceScene() {
     if (s.which->getNumChildren() > 1) s.which->removeChild(1);
     for (SoBase* kept : s.protoFiles) kept->unref();
     s.protoFiles.clear();
+    s.lights.reset();
     s.which->whichChild = 0;
     s.fileScene = nullptr;
     s.headlight->on = TRUE;
@@ -295,6 +299,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
         s.messages.push_back(path + ": " + line);
     }
     for (auto& message : messages) s.messages.push_back(path + ": " + message);
+    s.lights = std::make_unique<CVrmlLights>(scene);
     s.fileScene = scene;
     s.which->addChild(scene);
     s.which->whichChild = 1;
