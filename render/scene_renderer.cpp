@@ -258,11 +258,12 @@ std::optional<CVector3> CSceneRenderer::SceneCenter() const {
 bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     CState& s = *m_state;
     UseReferenceScene();
-    // Coin reads VRML97 only: X3D comes to it as VRML97 text, less what that has no form for.
+    // Coin reads VRML97 only: X3D comes to it as VRML97 text, less what that has no form for,
+    // and so does a VRML97 file with a browser's own nodes in it.
     CVrml97Text converted;
     std::string why;
     const CX3dRead x3d = Vrml97FromX3d(path, &converted, &why);
-    if (x3d == CX3dRead::kFailed) {
+    if (x3d == CX3dRead::kFailed || x3d == CX3dRead::kNotAScene) {
         error = path + why;
         return false;
     }
@@ -270,6 +271,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     g_messages = &messages;
     SoInput input;
     SoSeparator* scene = nullptr;
+    CExternProtoFetcher fetcher(path);
     if (x3d == CX3dRead::kConverted) {
         // Textures are named relative to the file. Coin's list of folders is its only one, for
         // every read: the file's folder is on it for this read alone.
@@ -280,11 +282,10 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
         scene = SoDB::readAll(&input);
         SoInput::removeDirectory(folder.c_str());
     } else if (input.openFile(path.c_str(), TRUE)) {
-        CExternProtoFetcher fetcher(path);
         scene = SoDB::readAll(&input);
-        for (std::string& message : fetcher.TakeMessages()) messages.push_back(std::move(message));
-        for (SoBase* kept : fetcher.TakeKept()) s.protoFiles.push_back(kept);
     }
+    for (std::string& message : fetcher.TakeMessages()) messages.push_back(std::move(message));
+    for (SoBase* kept : fetcher.TakeKept()) s.protoFiles.push_back(kept);
     g_messages = nullptr;
     if (scene == nullptr) {
         // The first message is the cause; Coin's later ones follow from it.
