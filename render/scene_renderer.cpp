@@ -26,6 +26,7 @@
 #include <GL/gl.h>
 
 #include "render/extern_protos.h"
+#include "render/texture_files.h"
 #include "render/vrml_lights.h"
 #include "scene/vrml97_from_x3d.h"
 
@@ -64,10 +65,25 @@ void CollectError(const SoError* error, void*) {
         return;
     }
     if (text.starts_with("Coin read error: ")) text.erase(0, 17);
+    // A texture that is there but not read: say what it is.
+    static const std::string kTexture = "Could not read texture file: ";
+    if (text.starts_with(kTexture)) {
+        const std::string name = text.substr(kTexture.size(), text.find(" Occurred at line ") - kTexture.size());
+        if (const std::string why = TextureProblem(name); !why.empty()) {
+            text = "texture " + name + " is " + why + text.substr(kTexture.size() + name.size());
+        }
+    }
+    // "Coin warning in SoVRMLImageTexture::urlSensorCB(): ": where in Coin is no news to the user.
+    if (text.starts_with("Coin ")) {
+        if (const auto in = text.find("(): "); in != std::string::npos && in < 120) text.erase(0, in + 4);
+    }
+    // Ready to follow the file's name, as the listing puts it: ":LINE: what" or ": what".
     if (const auto at = text.find(" Occurred at line "); at != std::string::npos) {
         const auto number = at + 18;
         const auto end = text.find(' ', number);
-        text = text.substr(0, at) + " (line " + text.substr(number, end - number) + ")";
+        text = ":" + text.substr(number, end - number) + ": " + text.substr(0, at);
+    } else {
+        text = ": " + text;
     }
     if (std::find(g_messages->begin(), g_messages->end(), text) == g_messages->end()) {
         g_messages->push_back(std::move(text));
@@ -81,6 +97,7 @@ void InitCoinOnce() {
     CSceneRenderer::PrepareEnvironment();
     SoDB::init();
     CVrmlLights::Prepare();
+    PrepareTextureReading();
     // Textures are read with the scene, so that a missing one is reported at once.
     SoVRMLImageTexture::setDelayFetchURL(FALSE);
     SoReadError::setHandlerCallback(CollectError, nullptr);
@@ -99,6 +116,7 @@ struct CSceneRenderer::CState {
     SoDirectionalLight* headlight = nullptr;
     SoSwitch* which = nullptr;  // child 0: the reference scene, 1: the file's
     SoSeparator* fileScene = nullptr;
+    std::string path;  // the file's, for Coin's messages while drawing it
     SbBox3f fileBox;
 
     // The reference scene's moving parts.
@@ -284,12 +302,12 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     } else if (input.openFile(path.c_str(), TRUE)) {
         scene = SoDB::readAll(&input);
     }
-    for (std::string& message : fetcher.TakeMessages()) messages.push_back(std::move(message));
+    for (std::string& message : fetcher.TakeMessages()) messages.push_back(": " + message);
     for (SoBase* kept : fetcher.TakeKept()) s.protoFiles.push_back(kept);
     g_messages = nullptr;
     if (scene == nullptr) {
         // The first message is the cause; Coin's later ones follow from it.
-        error = path + ": " + (messages.empty() ? std::string("cannot be read") : messages.front());
+        error = path + (messages.empty() ? std::string(": cannot be read") : messages.front());
         if (messages.empty()) {
             std::ifstream probe(path);
             if (!probe) error = path + ": cannot be opened";
@@ -299,7 +317,8 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     if (const std::string line = LeftOutLine(converted.leftOut); !line.empty()) {
         s.messages.push_back(path + ": " + line);
     }
-    for (auto& message : messages) s.messages.push_back(path + ": " + message);
+    for (auto& message : messages) s.messages.push_back(path + message);
+    s.path = path;
     s.lights = std::make_unique<CVrmlLights>(scene);
     s.fileScene = scene;
     s.which->addChild(scene);
@@ -393,6 +412,7 @@ void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
     s.render->apply(s.root);
     g_messages = nullptr;
     for (auto& message : messages) {
+        message = (s.fileScene != nullptr ? s.path : std::string("the reference scene")) + message;
         if (std::find(s.messages.begin(), s.messages.end(), message) == s.messages.end()) {
             s.messages.push_back(std::move(message));
         }
