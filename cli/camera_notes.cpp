@@ -69,7 +69,11 @@ void NoteCamera(const CVector3& position, const CVector3& target, const CVector3
     // The solver that answers decides which fallbacks it takes: --digits' precise one needs exact zeros.
     const unsigned found = precise ? FindPreciseFallbacks(position, target, up) : FindCameraFallbacks(position, target, up);
     if (found & kUpIsTarget) {
-        notes.warnings.push_back("up: equals the target; read as 0 1 0 as the calculator does");
+        // An up of 0 0 0 at a target of 0 0 0 is first of all no direction at all.
+        const bool zero = up.x == 0 && up.y == 0 && up.z == 0;
+        notes.warnings.push_back(zero ? "up: has zero length and equals the target (both 0 0 0); read as 0 1 0 as "
+                                        "the calculator does"
+                                      : "up: equals the target; read as 0 1 0 as the calculator does");
     }
     if (found & kPositionIsTarget) {
         notes.warnings.push_back(

@@ -304,7 +304,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
 
     CVrml97Text converted;
     const CX3dRead x3d = Vrml97FromX3d(MakeMemoryByteSource(bytes), &converted, &why);
-    if (x3d == CX3dRead::kFailed) {
+    if (x3d == CX3dRead::kFailed || x3d == CX3dRead::kNotAScene) {
         error = shown + why;
         return nullptr;
     }

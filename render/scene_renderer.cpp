@@ -30,6 +30,9 @@
 #include "render/extern_protos.h"
 #include "render/scene_files.h"
 #include "render/shape_limits.h"
+#include "render/texture_files.h"
+#include "render/vrml_lights.h"
+#include "scene/vrml97_from_x3d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,10 +69,25 @@ void CollectError(const SoError* error, void*) {
         return;
     }
     if (text.starts_with("Coin read error: ")) text.erase(0, 17);
+    // A texture that is there but not read: say what it is.
+    static const std::string kTexture = "Could not read texture file: ";
+    if (text.starts_with(kTexture)) {
+        const std::string name = text.substr(kTexture.size(), text.find(" Occurred at line ") - kTexture.size());
+        if (const std::string why = TextureProblem(name); !why.empty()) {
+            text = "texture " + name + " is " + why + text.substr(kTexture.size() + name.size());
+        }
+    }
+    // "Coin warning in SoVRMLImageTexture::urlSensorCB(): ": where in Coin is no news to the user.
+    if (text.starts_with("Coin ")) {
+        if (const auto in = text.find("(): "); in != std::string::npos && in < 120) text.erase(0, in + 4);
+    }
+    // Ready to follow the file's name, as the listing puts it: ":LINE: what" or ": what".
     if (const auto at = text.find(" Occurred at line "); at != std::string::npos) {
         const auto number = at + 18;
         const auto end = text.find(' ', number);
-        text = text.substr(0, at) + " (line " + text.substr(number, end - number) + ")";
+        text = ":" + text.substr(number, end - number) + ": " + text.substr(0, at);
+    } else {
+        text = ": " + text;
     }
     if (std::find(g_messages->begin(), g_messages->end(), text) == g_messages->end()) {
         g_messages->push_back(std::move(text));
@@ -82,6 +100,8 @@ void InitCoinOnce() {
     done = true;
     CSceneRenderer::PrepareEnvironment();
     SoDB::init();
+    CVrmlLights::Prepare();
+    PrepareTextureReading();
     // Textures are read with the scene, so that a missing one is reported at once.
     SoVRMLImageTexture::setDelayFetchURL(FALSE);
     SoReadError::setHandlerCallback(CollectError, nullptr);
@@ -101,6 +121,7 @@ struct CSceneRenderer::CState {
     SoDirectionalLight* headlight = nullptr;
     SoSwitch* which = nullptr;  // child 0: the reference scene, 1: the file's
     SoSeparator* fileScene = nullptr;
+    std::string path;  // the file's, for Coin's messages while drawing it
     SbBox3f fileBox;
 
     // The reference scene's moving parts.
@@ -116,6 +137,7 @@ struct CSceneRenderer::CState {
     std::vector<std::string> messages;
     std::vector<SoBase*> protoFiles;  // what the file's EXTERNPROTOs read, referenced while it is shown
     std::vector<std::string> filesRead;
+    std::unique_ptr<CVrmlLights> lights;  // the file's lights, placed as VRML97 places them
 };
 
 namespace {
@@ -243,6 +265,7 @@ void CSceneRenderer::UseReferenceScene() {
     if (s.which->getNumChildren() > 1) s.which->removeChild(1);
     for (SoBase* kept : s.protoFiles) kept->unref();
     s.protoFiles.clear();
+    s.lights.reset();
     s.which->whichChild = 0;
     s.fileScene = nullptr;
     s.filesRead.clear();
@@ -277,7 +300,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     {
         CExternProtoFetcher fetcher(files);
         scene = files.ReadScene(path, error);
-        for (std::string& message : fetcher.TakeMessages()) messages.push_back(std::move(message));
+        for (std::string& message : fetcher.TakeMessages()) messages.push_back(": " + message);
         for (SoBase* kept : fetcher.TakeKept()) s.protoFiles.push_back(kept);
     }
     s.filesRead = files.FilesRead();
@@ -286,7 +309,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     if (scene == nullptr) {
         // The first message is the cause; Coin's later ones follow from it.
         if (!messages.empty() && (error.empty() || error == path + ": cannot be read")) {
-            error = path + ": " + messages.front();
+            error = path + messages.front();
         } else if (error.empty() && !ours.empty()) {
             error = ours.front();
         }
@@ -294,7 +317,9 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     }
     for (auto& message : ours) s.messages.push_back(std::move(message));
     for (auto& message : BoundShapes(scene, path)) s.messages.push_back(std::move(message));
-    for (auto& message : messages) s.messages.push_back(path + ": " + message);
+    for (auto& message : messages) s.messages.push_back(path + message);
+    s.path = path;
+    s.lights = std::make_unique<CVrmlLights>(scene);
     s.fileScene = scene;
     s.which->addChild(scene);
     scene->unref();  // held by the switch now
@@ -418,6 +443,7 @@ void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
     g_messages = nullptr;
     for (std::string& message : CSceneFiles::TakeTextureMessages()) messages.push_back(std::move(message));
     for (auto& message : messages) {
+        message = (s.fileScene != nullptr ? s.path : std::string("the reference scene")) + message;
         if (std::find(s.messages.begin(), s.messages.end(), message) == s.messages.end()) {
             s.messages.push_back(std::move(message));
         }

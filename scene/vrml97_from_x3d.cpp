@@ -9,6 +9,7 @@
 #include "scene/format.h"
 #include "scene/scan_scene.h"
 #include "scene/scene_events.h"
+#include "scene/vrml97_left_out.h"
 #include "scene/vrml97_nodes.h"
 #include "scene/x3d_xml.h"
 
@@ -434,7 +435,21 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
         *error = ": " + *error;
         return notAScene ? CX3dRead::kNotAScene : CX3dRead::kFailed;
     }
-    if (encoding == CSceneEncoding::kVrml97) return CX3dRead::kVrml97;
+    if (encoding == CSceneEncoding::kVrml97) {
+        // Scanned first, so that a broken file is told in the listing's words.
+        std::string all;
+        CKeepingSource keeping(*scene, all);
+        CVrml97LeftOut finder(all);
+        CScanError scanError;
+        if (!ScanScene(keeping, encoding, finder, scanError)) {
+            *error = ScanErrorText(scanError);
+            return CX3dRead::kFailed;
+        }
+        out->leftOut = finder.LeftOut();
+        if (out->leftOut.empty()) return CX3dRead::kVrml97;
+        out->text = finder.Text();
+        return CX3dRead::kConverted;
+    }
     const bool xml = encoding == CSceneEncoding::kX3dXml;
     std::string all;
     CKeepingSource keeping(*scene, all);

@@ -1,6 +1,7 @@
 // An X3D scene (XML or classic encoding, gzip too) written out as VRML97 classic text, for
 // whatever reads VRML97 only. Nodes and fields that VRML97 lacks are left out and named, as are
-// PROTO instances and Scripts; ROUTEs go: what is kept is what a still picture needs.
+// PROTO instances and Scripts; ROUTEs go: what is kept is what a still picture needs. A VRML97
+// file comes back converted only when something in it had to be left out (scene/vrml97_left_out.h).
 #pragma once
 
 #include <memory>
@@ -18,7 +19,7 @@ struct CVrml97Text {
 
 enum class CX3dRead {
     kConverted,
-    kVrml97,  // the file is VRML97 already: nothing converted, out untouched
+    kVrml97,  // the file is VRML97 with nothing to leave out: out untouched
     kNotAScene,  // neither VRML97 nor X3D by its first bytes (whatever else may read it)
     kFailed,  // *error says why, as LoadScene spells it: ": why" or ":line:column: why"
 };

@@ -646,6 +646,8 @@ TEST(CliWarnings, EachGuessIsSaidAndStrictRefusesIt) {
          "up: lies along the view; the camera is not rolled, as the calculator does"},
         {{"0 0 10", "0 2 0", "0 2 0"}, "",
          "up: equals the target; read as 0 1 0 as the calculator does"},
+        {{"0 0 10", "0 0 0", "0 0 0"}, "Viewpoint { position 0 0 10 orientation 1 0 0 0 }",
+         "up: has zero length and equals the target (both 0 0 0); read as 0 1 0 as the calculator does"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.boxes[0] + " | " + c.boxes[1] + " | " + c.boxes[2]);

@@ -199,7 +199,16 @@ def test_messages(work):
     box = "Shape { geometry Box { } }\n"
     cases = [
         # file, status, what the one line must say, is a picture written
-        (write("broken.wrl", "#VRML V2.0 utf8\nShape { geometry Box {\n"), 1, "broken.wrl: Expected '}'", False),
+        # A broken file is told as the listing tells it.
+        (write("broken.wrl", "#VRML V2.0 utf8\nShape { geometry Box {\n"), 1,
+         "broken.wrl:3:1: expected '}' to close the Box opened at 2:18", False),
+        (write("unclosed.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 1\n" + box), 1,
+         "unclosed.wrl:3:7: expected a value for Shape, got '{'", False),
+        (write("picture.png", "\x89PNG\r\n\x1a\n"), 1, "picture.png: not a VRML97 or X3D scene", False),
+        # A browser's own nodes and fields are left out; the rest is drawn.
+        (write("extended.wrl", "#VRML V2.0 utf8\nDEF E Effect { language \"GLSL\" }\nGroup { children USE E }\n"
+                               "Shape { geometry Box { solid TRUE } }\nInline { url \"car.glb\" }\n"), 0,
+         "extended.wrl: left out what VRML97 has no form for: Box.solid, Effect, Inline \"car.glb\"", True),
         (write("texture.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
                               "{ url \"nothere.png\" } } geometry Box { } }\n"), 0,
          "texture.wrl: Could not read texture file: nothere.png", True),

@@ -253,3 +253,44 @@ TEST(Vrml97FromX3d, Vrml97IsLeftToItsReaderAndBrokenX3dSaysWhere) {
     EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("solid cube\n"), &out, &error), CX3dRead::kNotAScene);
     EXPECT_NE(error.find("not a VRML97 or X3D scene"), std::string::npos) << error;
 }
+
+// A VRML97 file with a browser's own nodes: they go, with what leans on them, and the rest is
+// the file's own text on the file's own lines.
+TEST(Vrml97FromX3d, Vrml97LosesOnlyWhatItHasNoFormFor) {
+    struct CCase {
+        const char* body;      // after the header line
+        const char* kept;      // the text that comes back after it
+        std::vector<std::string> leftOut;
+    } cases[] = {
+        {"DEF E Effect { parts [ EffectPart { } ] }\nGroup { children USE E }\nROUTE E.a TO T.b\n",
+         "\nGroup { children [ ] }\n\n", {"Effect"}},
+        {"Shape { geometry Teapot { } }\nGroup { children [ Shape { } KambiInline { url \"x.wrl\" } ] }\n",
+         "Shape { geometry NULL }\nGroup { children [ Shape { }  ] }\n", {"KambiInline", "Teapot"}},
+        {"Shape { geometry Box {\n size 1 1 1 solid TRUE } }\n", "Shape { geometry Box {\n size 1 1 1  } }\n",
+         {"Box.solid"}},
+        {"Inline { url [ \"car.glb\" \"car.gltf\" ] }\nInline { url \"ok.wrl.gz\" }\n",
+         "\nInline { url \"ok.wrl.gz\" }\n", {"Inline \"car.glb\""}},
+        // A PROTO of the file, and a PROTO body's events, are the file's own.
+        {"PROTO Lamp [ eventIn SFBool go ] { DirectionalLight { set_on IS go } }\nLamp { }\n"
+         "EXTERNPROTO Far [ ] \"far.wrl\"\nFar { }\nDEF P Lamp { } Group { children USE P } Glow { }\n",
+         "PROTO Lamp [ eventIn SFBool go ] { DirectionalLight { set_on IS go } }\nLamp { }\n"
+         "EXTERNPROTO Far [ ] \"far.wrl\"\nFar { }\nDEF P Lamp { } Group { children USE P } \n",
+         {"Glow"}},
+    };
+    for (const CCase& c : cases) {
+        CVrml97Text out;
+        std::string error;
+        const std::string text = std::string("#VRML V2.0 utf8\n") + c.body;
+        EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource(text, 7), &out, &error), CX3dRead::kConverted) << c.body;
+        EXPECT_EQ(out.text, std::string("#VRML V2.0 utf8\n") + c.kept) << c.body;
+        EXPECT_EQ(out.leftOut, c.leftOut) << c.body;
+        Vrml97Types(out.text);
+    }
+    // A broken VRML97 file is told in the listing's words, before any reader sees it.
+    CVrml97Text out;
+    std::string error;
+    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource("#VRML V2.0 utf8\nViewpoint { position 0 0 1\nShape { }\n"), &out,
+                            &error),
+              CX3dRead::kFailed);
+    EXPECT_EQ(error, ":3:7: expected a value for Shape, got '{'");
+}

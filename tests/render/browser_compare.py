@@ -1,0 +1,49 @@
+"""What the picture tests that hold Ovix's pictures against view3dscene's share: both drawn from
+a scene's first Viewpoint at one size, view3dscene under an Xvfb of the test's own."""
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
+from browser_support import read_png, start_xvfb  # noqa: E402,F401
+
+
+def no_display_env(work):
+    env = dict(os.environ, HOME=work)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    return env
+
+
+class Browser:
+    """view3dscene on a display of its own, for the life of a with block."""
+
+    def __init__(self, work):
+        self.work = work
+        self.server = None
+
+    def __enter__(self):
+        if shutil.which("view3dscene") is None or shutil.which("Xvfb") is None:
+            sys.exit("view3dscene or Xvfb is missing (Debian packages view3dscene and xvfb)")
+        self.server, self.display = start_xvfb()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.terminate()
+        self.server.wait()
+
+    def picture(self, scene, out, size):
+        subprocess.run(["view3dscene", scene, "--screenshot", "0", out, "--geometry", f"{size[0]}x{size[1]}",
+                        "--no-sound"], env=dict(os.environ, DISPLAY=self.display, HOME=self.work),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+        return read_png(out)
+
+
+def ours(cli, work, scene, out, size, viewpoint="1"):
+    """ovix-cli's picture of the scene from its Viewpoint, with its status and messages."""
+    result = subprocess.run([cli, "--scene", scene, "--viewpoint", viewpoint, "--render", out,
+                             "--size", f"{size[0]}x{size[1]}"], capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120)
+    rows = read_png(out) if result.returncode == 0 and os.path.exists(out) else None
+    return result, rows
