@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "geometry/format_number.h"
-#include "scene/viewpoint_world.h"
+#include "scene/place_camera.h"
 #include "scene/x3d_xml.h"
 
 namespace {
@@ -135,18 +135,8 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
         const std::string description = DescriptionText(node.description, model.encoding);
 
         // Where it looks, when it has a place of its own.
-        std::optional<CWorldCamera> world;
         std::string why;
-        if (place.inProto) {
-            why = "it is inside a PROTO body: it has no place in the world of its own";
-        } else if (const auto map = PlaceMap(model, place, &why)) {
-            double p[3], o[4];
-            if (!ReadSceneNumbers(position, p, 3) || !ReadSceneNumbers(orientation, o, 4)) {
-                why = "its position or orientation does not hold numbers";
-            } else {
-                world = WorldCamera(*map, {p[0], p[1], p[2]}, {o[0], o[1], o[2], o[3]});
-            }
-        }
+        const std::optional<CWorldCamera> world = PlaceCamera(model, place, &why);
 
         if (options.json) {
             CJson entry;
