@@ -73,13 +73,33 @@ bool IsName(std::string_view name) {
     return std::find(std::begin(reserved), std::end(reserved), name) == std::end(reserved);
 }
 
-void AddOptionalFields(const CAimOptions& options, const std::string& target, CViewpointChange* change) {
+void AddOptionalFields(const CAimOptions& options, const std::string& target, double angleUnit,
+                       CViewpointChange* change) {
     if (options.centerOfRotation) change->fields.push_back({"centerOfRotation", target, false});
     if (options.fieldOfView) {
-        change->fields.push_back({"fieldOfView", FormatNumber(*options.fieldOfView, options.decimals), false});
+        change->fields.push_back(
+            {"fieldOfView", FormatNumber(*options.fieldOfView / angleUnit, options.decimals), false});
     }
     if (options.description) change->fields.push_back({"description", *options.description, true});
 }
+
+// The fields for a world camera (base units) where inverse maps the world to the Viewpoint's
+// coordinates (base units too), written in the file's own units. Nothing when the camera has
+// no orientation.
+std::optional<CCalcTexts> LocalTexts(const CAffine& inverse, const CSceneUnits& units, const CVector3& position,
+                                     const CVector3& target, const CVector3& up, int decimals) {
+    const CVector3 localPosition = inverse.Point(position).Scale(1 / units.length);
+    const CVector3 localTarget = inverse.Point(target).Scale(1 / units.length);
+    const CVector3 localUp = inverse.Direction(up);
+    auto orientation = LookAtOrientation(localPosition, localTarget, localUp);
+    if (!orientation) return std::nullopt;
+    orientation->angle /= units.angle;
+    return CCalcTexts{CleanZeros(localPosition.Format(decimals)), CleanZeros(orientation->Format(decimals)),
+                      CleanZeros(localTarget.Format(decimals))};
+}
+
+constexpr const char* kNoOrientation =
+    "the camera has no orientation: the target is at the position, or up is along the view";
 
 }  // namespace
 
@@ -147,7 +167,7 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
             return 1;
         }
         CCalcTexts texts;
-        if (place.frame < 0) {
+        if (place.frame < 0 && model.units.Default()) {
             texts = CalculatorTexts(camera, options);
         } else {
             const auto inverse = Inverse(*map);
@@ -159,17 +179,12 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
                 *error = where + " is under a non-uniform or mirroring scale: no orientation can aim it there";
                 return 1;
             }
-            const CVector3 localPosition = inverse->Point(position);
-            const CVector3 localTarget = inverse->Point(target);
-            const CVector3 localUp = inverse->Direction(up);
-            const auto orientation = LookAtOrientation(localPosition, localTarget, localUp);
-            if (!orientation) {
-                *error = "the camera has no orientation: the target is at the position, or up is along the view";
+            const auto local = LocalTexts(*inverse, model.units, position, target, up, options.decimals);
+            if (!local) {
+                *error = kNoOrientation;
                 return 1;
             }
-            texts = {CleanZeros(localPosition.Format(options.decimals)),
-                     CleanZeros(orientation->Format(options.decimals)),
-                     CleanZeros(localTarget.Format(options.decimals))};
+            texts = *local;
         }
         if (!chosen) {
             chosen = texts;
@@ -189,7 +204,7 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
     change->node = nodeIndex;
     change->def.clear();
     change->fields = {{"position", chosen->position, false}, {"orientation", chosen->orientation, false}};
-    AddOptionalFields(options, chosen->target, change);
+    AddOptionalFields(options, chosen->target, model.units.angle, change);
     // A value too long to hold has no known end to replace it up to.
     for (const CFieldChange& field : change->fields) {
         const CWrittenField* written = field.name == "position"          ? &node.position
@@ -223,13 +238,21 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
         *error = "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)";
         return 1;
     }
-    const CCalcTexts texts = CalculatorTexts(camera, options);
+    CCalcTexts texts;
+    if (model.units.Default()) {
+        texts = CalculatorTexts(camera, options);
+    } else if (const auto local = LocalTexts(CAffine(), model.units, position, target, up, options.decimals)) {
+        texts = *local;
+    } else {
+        *error = kNoOrientation;
+        return 1;
+    }
     change->node = -1;
     change->def = options.def;
     change->fields = {{"position", texts.position, false}, {"orientation", texts.orientation, false}};
     CAimOptions rest = options;
     rest.centerOfRotation = false;
-    AddOptionalFields(rest, texts.target, change);
+    AddOptionalFields(rest, texts.target, model.units.angle, change);
     return 0;
 }
 

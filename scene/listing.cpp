@@ -85,12 +85,26 @@ CJson JsonTriple(const CVector3& v, const std::optional<int>& decimals) {
     return CJson::array({Rounded(v.x, decimals), Rounded(v.y, decimals), Rounded(v.z, decimals)});
 }
 
-CJson JsonNumbers(std::string_view text, int count) {
+// In base units: each number times its unit (the last one's for the rest).
+CJson JsonNumbers(std::string_view text, int count, std::initializer_list<double> units = {1}) {
     double v[4] = {0, 0, 0, 0};
     if (!ReadSceneNumbers(text, v, count)) return nullptr;
     CJson out = CJson::array();
-    for (int i = 0; i < count; ++i) out.push_back(v[i]);
+    for (int i = 0; i < count; ++i) {
+        const double unit = static_cast<std::size_t>(i) < units.size() ? units.begin()[i] : *(units.end() - 1);
+        out.push_back(unit == 1 ? v[i] : v[i] * unit);
+    }
     return out;
+}
+
+// What the scene's UNIT statements make of the written fields, for people reading them.
+std::string UnitsNote(const CSceneUnits& units) {
+    std::string note;
+    if (!units.angleName.empty() && units.angle != 1) note = "angles in " + units.angleName;
+    if (!units.lengthName.empty() && units.length != 1) {
+        note += (note.empty() ? "" : ", ") + std::string("lengths in ") + units.lengthName;
+    }
+    return note.empty() ? note : " (" + note + ")";
 }
 
 std::string WrittenOrDefault(const CWrittenField& field, std::string_view node, std::string_view name) {
@@ -145,12 +159,13 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
             entry["line"] = node.at.line;
             entry["node"] = node.type;
             entry["description"] = node.description.present ? CJson(description) : CJson(nullptr);
-            entry["position"] = JsonNumbers(position, 3);
-            entry["orientation"] = JsonNumbers(orientation, 4);
+            const double length = model.units.length, angle = model.units.angle;
+            entry["position"] = JsonNumbers(position, 3, {length});
+            entry["orientation"] = JsonNumbers(orientation, 4, {1, 1, 1, angle});
             if (node.type == "OrthoViewpoint") {
-                entry["fieldOfView"] = JsonNumbers(fieldOfView, 4);  // its four edges
+                entry["fieldOfView"] = JsonNumbers(fieldOfView, 4, {length});  // its four edges
             } else {
-                const CJson one = JsonNumbers(fieldOfView, 1);
+                const CJson one = JsonNumbers(fieldOfView, 1, {angle});
                 entry["fieldOfView"] = one.is_array() ? one[0] : CJson(nullptr);
             }
             if (world) {
@@ -190,7 +205,7 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
         AppendShown(out, orientation);
         out += ", fieldOfView ";
         AppendShown(out, fieldOfView);
-        out += "\n";
+        out += UnitsNote(model.units) + "\n";
         if (world) {
             out += "  in the world: position " + Triple(world->position, decimals) + ", direction " +
                    Triple(world->direction, decimals) + ", up " + Triple(world->up, decimals) + "\n";
