@@ -159,13 +159,17 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
             entry["line"] = node.at.line;
             entry["node"] = node.type;
             entry["description"] = node.description.present ? CJson(description) : CJson(nullptr);
-            const double length = model.units.length, angle = model.units.angle;
+            // Defaults are in base units already.
+            const double length = node.position.present ? model.units.length : 1;
+            const double angle = node.orientation.present ? model.units.angle : 1;
+            const double fovUnit = !node.fieldOfView.present ? 1
+                                   : node.type == "OrthoViewpoint" ? model.units.length : model.units.angle;
             entry["position"] = JsonNumbers(position, 3, {length});
             entry["orientation"] = JsonNumbers(orientation, 4, {1, 1, 1, angle});
             if (node.type == "OrthoViewpoint") {
-                entry["fieldOfView"] = JsonNumbers(fieldOfView, 4, {length});  // its four edges
+                entry["fieldOfView"] = JsonNumbers(fieldOfView, 4, {fovUnit});  // its four edges
             } else {
-                const CJson one = JsonNumbers(fieldOfView, 1, {angle});
+                const CJson one = JsonNumbers(fieldOfView, 1, {fovUnit});
                 entry["fieldOfView"] = one.is_array() ? one[0] : CJson(nullptr);
             }
             if (world) {

@@ -22,6 +22,8 @@ std::optional<CWorldCamera> PlaceCamera(const CSceneModel& model, const CViewpoi
         *why = "its position or orientation does not hold numbers";
         return std::nullopt;
     }
-    const CVector3 position = CVector3(p[0], p[1], p[2]).Scale(model.units.length);
-    return WorldCamera(*map, position, {o[0], o[1], o[2], o[3] * model.units.angle});
+    // An absent field's default is in base units already.
+    const double length = node.position.present ? model.units.length : 1;
+    const double angle = node.orientation.present ? model.units.angle : 1;
+    return WorldCamera(*map, CVector3(p[0], p[1], p[2]).Scale(length), {o[0], o[1], o[2], o[3] * angle});
 }

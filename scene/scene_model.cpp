@@ -390,7 +390,7 @@ int CSceneModelBuilder::InstanceFrames(COpen& instance, int parent) {
         model_.frames.push_back(std::move(frame));
         return static_cast<int>(model_.frames.size() - 1);
     };
-    const std::string named = "it is given in the field " + field + " of a " + instance.type;
+    const std::string named = "it is given in the field " + field + " of an instance of " + instance.type;
     if (proto.external) {
         return noFrame(named + ", an EXTERNPROTO whose body is in another file (" + proto.externUrl + ")");
     }

@@ -42,7 +42,7 @@ std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model) {
         if (node.description.present) pick.description = DescriptionText(node.description, model.encoding);
         double fov = 0;
         if (node.type != "OrthoViewpoint" && ReadSceneNumbers(FieldOrDefault(node, "fieldOfView"), &fov, 1)) {
-            fov *= model.units.angle;
+            if (node.fieldOfView.present) fov *= model.units.angle;
             if (fov > 0 && fov < 3.14159) pick.fieldOfView = fov;
         }
         pick.world = PlaceCamera(model, place, &pick.why);
