@@ -73,6 +73,41 @@ bool IsName(std::string_view name) {
     return std::find(std::begin(reserved), std::end(reserved), name) == std::end(reserved);
 }
 
+// The X3D-only options refused where the scene cannot hold them: 0, or 1 with *error set.
+int CheckX3dOnly(const CSceneModel& model, const CAimOptions& options, std::string* error) {
+    if (model.encoding != CSceneEncoding::kVrml97) return 0;
+    const std::pair<bool, const char*> x3dOnly[] = {
+        {options.ortho.has_value(), "--ortho: VRML97 has no OrthoViewpoint"},
+        {options.nearDistance.has_value(), "--near: a VRML97 Viewpoint has no nearDistance"},
+        {options.farDistance.has_value(), "--far: a VRML97 Viewpoint has no farDistance"},
+        {options.viewAll, "--view-all: a VRML97 Viewpoint has no viewAll"}};
+    for (const auto& [given, problem] : x3dOnly) {
+        if (given) {
+            *error = std::string(problem) + " (an X3D scene has)";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// bracketed: the classic encoding's MFFloat in a field rewritten where it stands.
+void AddX3dFields(const CSceneModel& model, const CAimOptions& options, bool bracketed, CViewpointChange* change) {
+    if (options.ortho) {
+        const std::string edges = OrthoEdges(*options.ortho / model.units.length, options.aspect, options.decimals);
+        change->fields.push_back({"fieldOfView", bracketed ? "[ " + edges + " ]" : edges, false});
+    }
+    const double length = model.units.length;
+    if (options.nearDistance) {
+        change->fields.push_back({"nearDistance", FormatNumber(*options.nearDistance / length, options.decimals), false});
+    }
+    if (options.farDistance) {
+        change->fields.push_back({"farDistance", FormatNumber(*options.farDistance / length, options.decimals), false});
+    }
+    if (options.viewAll) {
+        change->fields.push_back({"viewAll", model.encoding == CSceneEncoding::kX3dXml ? "true" : "TRUE", false});
+    }
+}
+
 void AddOptionalFields(const CAimOptions& options, const std::string& target, double angleUnit,
                        CViewpointChange* change) {
     if (options.centerOfRotation) change->fields.push_back({"centerOfRotation", target, false});
@@ -152,6 +187,11 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
         *error = "--fov: an OrthoViewpoint's fieldOfView is its four edges, not an angle";
         return 1;
     }
+    if (CheckX3dOnly(model, options, error) != 0) return 1;
+    if (options.ortho && node.type != "OrthoViewpoint") {
+        *error = where + " is a " + node.type + ", not an OrthoViewpoint: --ortho cannot set its edges";
+        return 1;
+    }
 
     // The fields for each place it is seen from; they must come out the same.
     std::optional<CCalcTexts> chosen;
@@ -205,13 +245,10 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
     change->def.clear();
     change->fields = {{"position", chosen->position, false}, {"orientation", chosen->orientation, false}};
     AddOptionalFields(options, chosen->target, model.units.angle, change);
+    AddX3dFields(model, options, model.encoding != CSceneEncoding::kX3dXml, change);
     // A value too long to hold has no known end to replace it up to.
     for (const CFieldChange& field : change->fields) {
-        const CWrittenField* written = field.name == "position"          ? &node.position
-                                       : field.name == "orientation"     ? &node.orientation
-                                       : field.name == "fieldOfView"     ? &node.fieldOfView
-                                       : field.name == "description"     ? &node.description
-                                                                         : &node.centerOfRotation;
+        const CWrittenField* written = &node.Field(field.name);
         if (written->present && !written->held) {
             *error = where + ": its " + field.name + " is too long to rewrite";
             return 1;
@@ -234,6 +271,7 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
             return 1;
         }
     }
+    if (CheckX3dOnly(model, options, error) != 0) return 1;
     if (model.lastTopLevelNode < 0 && !model.sceneStartKnown) {
         *error = "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)";
         return 1;
@@ -253,6 +291,8 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
     CAimOptions rest = options;
     rest.centerOfRotation = false;
     AddOptionalFields(rest, texts.target, model.units.angle, change);
+    AddX3dFields(model, options, false, change);
+    change->ortho = options.ortho.has_value();
     return 0;
 }
 
@@ -264,6 +304,10 @@ CViewpointFields NewViewpointFields(const CViewpointChange& change) {
         if (field.name == "centerOfRotation") fields.centerOfRotation = field.text;
         if (field.name == "fieldOfView") fields.fieldOfView = field.text;
         if (field.name == "description") fields.description = field.text;
+        if (field.name == "nearDistance") fields.nearDistance = field.text;
+        if (field.name == "farDistance") fields.farDistance = field.text;
+        if (field.name == "viewAll") fields.viewAll = true;
     }
+    fields.ortho = change.ortho;
     return fields;
 }

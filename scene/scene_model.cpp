@@ -90,6 +90,9 @@ const CWrittenField& CViewpointNode::Field(std::string_view name) const {
     if (name == "orientation") return orientation;
     if (name == "fieldOfView") return fieldOfView;
     if (name == "description") return description;
+    if (name == "nearDistance") return nearDistance;
+    if (name == "farDistance") return farDistance;
+    if (name == "viewAll") return viewAll;
     return centerOfRotation;
 }
 
@@ -172,7 +175,10 @@ void CSceneModelBuilder::Field(const CFieldText& field) {
             {"orientation", &node.orientation},
             {"fieldOfView", &node.fieldOfView},
             {"description", &node.description},
-            {"centerOfRotation", &node.centerOfRotation}};
+            {"centerOfRotation", &node.centerOfRotation},
+            {"nearDistance", &node.nearDistance},
+            {"farDistance", &node.farDistance},
+            {"viewAll", &node.viewAll}};
         for (const auto& [name, written] : known) {
             if (field.name != name) continue;
             written->present = true;

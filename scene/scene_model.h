@@ -94,8 +94,9 @@ struct CViewpointNode {
     bool inProto = false;
     bool topLevel = false;           // not inside any node nor PROTO
     CWrittenField position, orientation, fieldOfView, description, centerOfRotation;
+    CWrittenField nearDistance, farDistance, viewAll;  // X3D 4
 
-    // The field of that name; centerOfRotation for any name but the other four.
+    // The field of that name; centerOfRotation for any name but the other seven.
     const CWrittenField& Field(std::string_view name) const;
 };
 
