@@ -36,20 +36,39 @@ void AppendXmlAttributeText(std::string& out, std::string_view text) {
 }
 
 
+std::string OrthoEdges(double height, double aspect, int decimals) {
+    const double h = height / 2;
+    const double w = h * aspect;
+    return FormatNumber(-w, decimals) + ' ' + FormatNumber(-h, decimals) + ' ' + FormatNumber(w, decimals) + ' ' +
+           FormatNumber(h, decimals);
+}
+
 void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields) {
     if (fields.defName) {
         out += "DEF ";
         out += *fields.defName;
         out += ' ';
     }
-    out += "Viewpoint { position ";
+    out += fields.ortho ? "OrthoViewpoint { position " : "Viewpoint { position ";
     out += fields.position;
     out += " orientation ";
     out += fields.orientation;
     if (fields.fieldOfView) {
         out += " fieldOfView ";
+        if (fields.ortho) out += "[ ";
         out += *fields.fieldOfView;
+        if (fields.ortho) out += " ]";
     }
+    // Only an X3D classic scene's node gets these: the calculator's VRML97 line never does.
+    if (fields.nearDistance) {
+        out += " nearDistance ";
+        out += *fields.nearDistance;
+    }
+    if (fields.farDistance) {
+        out += " farDistance ";
+        out += *fields.farDistance;
+    }
+    if (fields.viewAll) out += " viewAll TRUE";
     if (fields.description) {
         out += " description ";
         AppendVrmlString(out, *fields.description);
@@ -58,7 +77,7 @@ void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields) {
 }
 
 void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields) {
-    out += "<Viewpoint";
+    out += fields.ortho ? "<OrthoViewpoint" : "<Viewpoint";
     if (fields.defName) {
         // A name may hold '&' and '<', which XML must have as entities.
         out += " DEF='";
@@ -69,6 +88,9 @@ void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields) {
     AppendX3dField(out, "orientation", fields.orientation);
     if (fields.centerOfRotation) AppendX3dField(out, "centerOfRotation", *fields.centerOfRotation);
     if (fields.fieldOfView) AppendX3dField(out, "fieldOfView", *fields.fieldOfView);
+    if (fields.nearDistance) AppendX3dField(out, "nearDistance", *fields.nearDistance);
+    if (fields.farDistance) AppendX3dField(out, "farDistance", *fields.farDistance);
+    if (fields.viewAll) AppendX3dField(out, "viewAll", "true");
     if (fields.description) {
         out += " description='";
         AppendXmlAttributeText(out, *fields.description);

@@ -19,12 +19,22 @@ struct CViewpointFields {
     std::optional<std::string_view> centerOfRotation;  // X3D only: VRML97 has no such field
     std::optional<std::string_view> fieldOfView;
     std::optional<std::string_view> description;       // raw UTF-8, escaped by the writer
+    // X3D only, written when present: an OrthoViewpoint (fieldOfView then holds its four
+    // edges, "-w -h w h"), and X3D 4's clipping distances and viewAll.
+    bool ortho = false;
+    std::optional<std::string_view> nearDistance, farDistance;
+    bool viewAll = false;
 };
+
+// An OrthoViewpoint's fieldOfView, "-w -h w h" by the number rule: height across the picture's
+// height, width = height * aspect.
+std::string OrthoEdges(double height, double aspect, int decimals);
 
 // ["DEF N "]"Viewpoint { position P orientation O fieldOfView F description "D" }", with '"' and '\'
 // escaped by '\' in D. A centerOfRotation is not written.
 void AppendVrmlViewpoint(std::string& out, const CViewpointFields& fields);
-// "<Viewpoint [DEF='N'] position='P' orientation='O' centerOfRotation='T' fieldOfView='F' description='D'/>",
+// "<Viewpoint [DEF='N'] position='P' orientation='O' centerOfRotation='T' fieldOfView='F'
+// nearDistance='N' farDistance='F' viewAll='true' description='D'/>" (or <OrthoViewpoint .../>),
 // with '&', '<', ''' and '"' written as entities in D.
 void AppendX3dViewpoint(std::string& out, const CViewpointFields& fields);
 

@@ -16,6 +16,10 @@ CAnswerWriter::CAnswerWriter(const CCliOptions& options)
       description_(options.description) {
     plain_ = !x3d_ && decimals_ == 2 && !options.precise && !options.fieldOfView && !description_;
     if (options.fieldOfView) fieldOfView_ = FormatNumber(*options.fieldOfView, decimals_);
+    if (options.ortho) orthoEdges_ = OrthoEdges(*options.ortho, options.aspect.value_or(4.0 / 3.0), decimals_);
+    if (options.nearDistance) near_ = FormatNumber(*options.nearDistance, decimals_);
+    if (options.farDistance) far_ = FormatNumber(*options.farDistance, decimals_);
+    viewAll_ = options.viewAll;
 }
 
 void CAnswerWriter::AppendViewpoint(std::string& out, std::string_view position,
@@ -26,6 +30,13 @@ void CAnswerWriter::AppendViewpoint(std::string& out, std::string_view position,
     fields.orientation = orientation;
     if (fieldOfView_) fields.fieldOfView = *fieldOfView_;
     if (description_) fields.description = *description_;
+    if (orthoEdges_) {
+        fields.ortho = true;
+        fields.fieldOfView = *orthoEdges_;
+    }
+    if (near_) fields.nearDistance = *near_;
+    if (far_) fields.farDistance = *far_;
+    fields.viewAll = viewAll_;
     if (names != nullptr) {
         if (names->defName) fields.defName = *names->defName;
         if (names->description) fields.description = *names->description;

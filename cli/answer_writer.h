@@ -39,6 +39,8 @@ private:
     CAxisAngle (*solve_)(const CVector3& position, const CVector3& target, const CVector3& up);
     std::optional<std::string> fieldOfView_;  // already written by the number rule
     std::optional<std::string> description_;
+    std::optional<std::string> orthoEdges_, near_, far_;  // written by the number rule
+    bool viewAll_ = false;
     // Reused from camera to camera, so that they keep their storage.
     std::string position_, orientation_, target_;
 };

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -35,6 +36,10 @@ const char kCliUsage[] =
     "  --fov ANGLE           add fieldOfView, in radians, more than 0 and less than pi\n"
     "  --description TEXT    add description, one line of UTF-8\n"
     "  --center-of-rotation  add centerOfRotation, the target (with --x3d, or an X3D scene)\n"
+    "  --ortho SIZE          an OrthoViewpoint showing SIZE across its height at the target\n"
+    "                        (with --x3d, or an X3D scene); --aspect W:H its width (4:3)\n"
+    "  --near D, --far D     add nearDistance, farDistance (X3D 4; with --x3d, or an X3D scene)\n"
+    "  --view-all            add viewAll TRUE (X3D 4; with --x3d, or an X3D scene)\n"
     "  --verbose             also write the rewritten inputs and the orientation to standard error\n"
     "  --strict              refuse a camera where the calculator would guess (a word read as 0,\n"
     "                        a fourth number, decimal commas, no defined orientation): status 1\n"
@@ -159,6 +164,32 @@ std::string ReadDescription(std::string_view text, std::optional<std::string>& d
     return {};
 }
 
+// A finite number above 0, as a length is.
+std::string ReadPositiveNumber(std::string_view name, std::string_view text, double& out) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || !std::isfinite(value)) {
+        return std::string(name) + ": expected a distance more than 0, got '" + Printable(text) + "'";
+    }
+    out = value;
+    return {};
+}
+
+// "W:H" or one number, the width over the height.
+std::string ReadAspect(std::string_view text, double& out) {
+    const auto colon = text.find(':');
+    double width = 0, height = 1;
+    std::string error = ReadPositiveNumber("--aspect", text.substr(0, colon), width);
+    if (error.empty() && colon != std::string_view::npos) {
+        error = ReadPositiveNumber("--aspect", text.substr(colon + 1), height);
+    }
+    if (!error.empty() || !std::isfinite(width / height) || !(width / height > 0)) {
+        return "--aspect: expected W:H or a ratio more than 0, got '" + Printable(text) + "'";
+    }
+    out = width / height;
+    return {};
+}
+
 std::string CheckSceneCombination(const CCliOptions& options, bool batch) {
     const std::size_t count = options.inputs.size();
     const std::string got = std::to_string(count) + (count == 1 ? " argument" : " arguments");
@@ -188,7 +219,9 @@ std::string CheckSceneCombination(const CCliOptions& options, bool batch) {
         const std::pair<bool, const char*> rewriting[] = {
             {options.inPlace, "--in-place"}, {options.fieldOfView.has_value(), "--fov"},
             {options.description.has_value(), "--description"},
-            {options.centerOfRotation, "--center-of-rotation"}, {options.verbose, "--verbose"}};
+            {options.centerOfRotation, "--center-of-rotation"}, {options.verbose, "--verbose"},
+            {options.ortho.has_value(), "--ortho"}, {options.nearDistance.has_value(), "--near"},
+            {options.farDistance.has_value(), "--far"}, {options.viewAll, "--view-all"}};
         for (const auto& [given, name] : rewriting) {
             if (given) return std::string(name) + " goes with --viewpoint or --add";
         }
@@ -229,7 +262,31 @@ std::string CheckTourCombination(const CCliOptions& options, bool batch) {
     return {};
 }
 
+// The orthographic and X3D 4 options among themselves, whatever the mode.
+std::string CheckViewOptions(const CCliOptions& options) {
+    if (options.aspect && !options.ortho) return "--aspect goes with --ortho";
+    if (options.ortho && options.fieldOfView) return "--ortho and --fov do not go together: --ortho sets the edges";
+    // As the chosen decimals write them.
+    const auto written = [&](double value) { return std::strtod(FormatNumber(value, options.decimals).c_str(), nullptr); };
+    if (options.nearDistance && !(written(*options.nearDistance) > 0)) {
+        return "--near: written as 0 with " + std::to_string(options.decimals) + " decimals; it must be more than 0";
+    }
+    if (options.ortho && !(written(*options.ortho / 2) > 0)) {
+        return "--ortho: written as 0 with " + std::to_string(options.decimals) + " decimals; it must be more than 0";
+    }
+    if (options.nearDistance && options.farDistance &&
+        !(written(*options.farDistance) > written(*options.nearDistance))) {
+        return "--far must be beyond --near, as written with " + std::to_string(options.decimals) + " decimals";
+    }
+    if ((options.ortho || options.nearDistance || options.farDistance || options.viewAll) &&
+        (options.inverse || options.mode == CCliOptions::Mode::kBatch)) {
+        return "--ortho, --near, --far and --view-all go with one camera or --scene";
+    }
+    return {};
+}
+
 std::string CheckCombination(const CCliOptions& options, bool batch) {
+    if (const std::string view = CheckViewOptions(options); !view.empty()) return view;
     if (options.tour || options.addTour || options.duration || options.loop || options.evenTime) {
         return CheckTourCombination(options, batch);
     }
@@ -248,6 +305,16 @@ std::string CheckCombination(const CCliOptions& options, bool batch) {
     }
     if (options.centerOfRotation && !options.x3d) {
         return "--center-of-rotation needs --x3d: a VRML97 Viewpoint has no centerOfRotation";
+    }
+    if (!options.x3d) {
+        const std::pair<bool, const char*> x3dOnly[] = {
+            {options.ortho.has_value(), "--ortho: VRML97 has no OrthoViewpoint"},
+            {options.nearDistance.has_value(), "--near: a VRML97 Viewpoint has no nearDistance"},
+            {options.farDistance.has_value(), "--far: a VRML97 Viewpoint has no farDistance"},
+            {options.viewAll, "--view-all: a VRML97 Viewpoint has no viewAll"}};
+        for (const auto& [given, problem] : x3dOnly) {
+            if (given) return std::string(problem) + "; use --x3d, or an X3D classic scene with --scene";
+        }
     }
     const std::size_t count = options.inputs.size();
     const std::string got = std::to_string(count) + (count == 1 ? " argument" : " arguments");
@@ -292,7 +359,8 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         }
         const bool takesValue = name == "--digits" || name == "--fov" || name == "--description" ||
                                 name == "--jobs" || name == "--scene" || name == "--viewpoint" ||
-                                name == "--def" || name == "--duration" || name == "--add-tour";
+                                name == "--def" || name == "--duration" || name == "--add-tour" ||
+                                name == "--ortho" || name == "--aspect" || name == "--near" || name == "--far";
         if (attached && !takesValue) return "option '" + Printable(name) + "' takes no value";
         std::string_view value;
         if (takesValue) {
@@ -369,6 +437,17 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             fieldOfViewText = value;
         } else if (name == "--description") {
             error = ReadDescription(value, options.description);
+        } else if (name == "--ortho" || name == "--near" || name == "--far") {
+            double distance = 0;
+            error = ReadPositiveNumber(name, value, distance);
+            (name == "--ortho" ? options.ortho : name == "--near" ? options.nearDistance : options.farDistance) =
+                distance;
+        } else if (name == "--aspect") {
+            double aspect = 0;
+            error = ReadAspect(value, aspect);
+            options.aspect = aspect;
+        } else if (name == "--view-all") {
+            options.viewAll = true;
         } else {
             return "unknown option '" + Printable(arg) + "'";
         }

@@ -18,6 +18,12 @@ struct CCliOptions {
     std::optional<int> jobs;                 // batch threads; unset: chosen by the input's kind
     std::optional<double> fieldOfView;       // radians, 0 < angle < pi
     std::optional<std::string> description;  // one line of UTF-8
+    // X3D only: --ortho SIZE (the visible height at the target) and --aspect (width over
+    // height, 4:3 unless given); X3D 4's --near, --far and --view-all.
+    std::optional<double> ortho;
+    std::optional<double> aspect;
+    std::optional<double> nearDistance, farDistance;
+    bool viewAll = false;
     std::vector<std::string> inputs;  // POSITION TARGET UP, ORIENTATION, or the batch FILE
     // --scene FILE: list its Viewpoints, or with --viewpoint SEL / --add rewrite it.
     std::optional<std::string> scene;

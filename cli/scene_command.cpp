@@ -85,6 +85,11 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     aim.fieldOfView = options.fieldOfView;
     aim.description = options.description;
     aim.centerOfRotation = options.centerOfRotation;
+    aim.ortho = options.ortho;
+    if (options.aspect) aim.aspect = *options.aspect;
+    aim.nearDistance = options.nearDistance;
+    aim.farDistance = options.farDistance;
+    aim.viewAll = options.viewAll;
     if (options.def) aim.def = *options.def;
     std::string error;
     if (options.inPlace) {

@@ -104,13 +104,75 @@ std::string FieldOfViewText(double fieldOfView, const CAimOptions& options) {
     return SceneNumber(fieldOfView, std::max(2, TokenDecimals(std::string_view(shortest, end - shortest))));
 }
 
-void AddOptionalFields(const CAimOptions& options, const std::string& target, CViewpointChange* change) {
+// The X3D-only options refused where the scene cannot hold them: 0, or 1 with *error set.
+int CheckX3dOnly(const CSceneModel& model, const CAimOptions& options, std::string* error) {
+    if (model.encoding != CSceneEncoding::kVrml97) return 0;
+    const std::pair<bool, const char*> x3dOnly[] = {
+        {options.ortho.has_value(), "--ortho: VRML97 has no OrthoViewpoint"},
+        {options.nearDistance.has_value(), "--near: a VRML97 Viewpoint has no nearDistance"},
+        {options.farDistance.has_value(), "--far: a VRML97 Viewpoint has no farDistance"},
+        {options.viewAll, "--view-all: a VRML97 Viewpoint has no viewAll"}};
+    for (const auto& [given, problem] : x3dOnly) {
+        if (given) {
+            *error = std::string(problem) + " (an X3D scene has)";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// bracketed: the classic encoding's MFFloat in a field rewritten where it stands.
+void AddX3dFields(const CSceneModel& model, const CAimOptions& options, bool bracketed, CViewpointChange* change) {
+    if (options.ortho) {
+        const std::string edges = OrthoEdges(*options.ortho / model.units.length, options.aspect, options.decimals);
+        change->fields.push_back({"fieldOfView", bracketed ? "[ " + edges + " ]" : edges, false});
+    }
+    const double length = model.units.length;
+    if (options.nearDistance) {
+        change->fields.push_back({"nearDistance", FormatNumber(*options.nearDistance / length, options.decimals), false});
+    }
+    if (options.farDistance) {
+        change->fields.push_back({"farDistance", FormatNumber(*options.farDistance / length, options.decimals), false});
+    }
+    if (options.viewAll) {
+        change->fields.push_back({"viewAll", model.encoding == CSceneEncoding::kX3dXml ? "true" : "TRUE", false});
+    }
+}
+
+void AddOptionalFields(const CAimOptions& options, const std::string& target, double angleUnit,
+                       CViewpointChange* change) {
     if (options.centerOfRotation) change->fields.push_back({"centerOfRotation", target, false});
     if (options.fieldOfView) {
-        change->fields.push_back({"fieldOfView", FieldOfViewText(*options.fieldOfView, options), false});
+        change->fields.push_back({"fieldOfView", FieldOfViewText(*options.fieldOfView / angleUnit, options), false});
     }
     if (options.description) change->fields.push_back({"description", *options.description, true});
 }
+
+// The fields for a world camera (base units) where inverse maps the world to the Viewpoint's
+// coordinates (base units too), written in the file's own units. Nothing when the camera has
+// no orientation.
+// The fields in the Viewpoint's own frame and in the file's units: with --digits as ovix-cli
+// prints them, otherwise with the decimals typed (more where the frame scales them down).
+std::optional<CCalcTexts> LocalTexts(const CAffine& inverse, const CAffine& uniform, const CSceneUnits& units,
+                                     const CVector3& position, const CVector3& target, const CVector3& up,
+                                     const CCameraTexts& camera, const CAimOptions& options) {
+    const CVector3 localPosition = inverse.Point(position).Scale(1 / units.length);
+    const CVector3 localTarget = inverse.Point(target).Scale(1 / units.length);
+    const CVector3 localUp = inverse.Direction(up);
+    auto orientation = LookAtOrientation(localPosition, localTarget, localUp);
+    if (!orientation) return std::nullopt;
+    orientation->angle /= units.angle;
+    if (options.precise) {
+        return CCalcTexts{CleanZeros(localPosition.Format(options.decimals)),
+                          CleanZeros(orientation->Format(options.decimals)),
+                          CleanZeros(localTarget.Format(options.decimals))};
+    }
+    return CCalcTexts{LocalTriple(localPosition, camera.position, uniform), SceneOrientation(*orientation),
+                      LocalTriple(localTarget, camera.target, uniform)};
+}
+
+constexpr const char* kNoOrientation =
+    "the camera has no orientation: the target is at the position, or up is along the view";
 
 }  // namespace
 
@@ -164,6 +226,11 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
         *error = "--fov: an OrthoViewpoint's fieldOfView is its four edges, not an angle";
         return 1;
     }
+    if (CheckX3dOnly(model, options, error) != 0) return 1;
+    if (options.ortho && node.type != "OrthoViewpoint") {
+        *error = where + " is a " + node.type + ", not an OrthoViewpoint: --ortho cannot set its edges";
+        return 1;
+    }
 
     // The fields for each place it is seen from; they must come out the same.
     std::optional<CCalcTexts> chosen;
@@ -179,7 +246,7 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
             return 1;
         }
         CCalcTexts texts;
-        if (place.frame < 0) {
+        if (place.frame < 0 && model.units.Default()) {
             texts = CalculatorTexts(camera, options);
         } else {
             const long double off = SimilarityError(*map);
@@ -199,22 +266,12 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
                 *error = where + " is under a non-uniform or mirroring scale: no orientation can aim it there";
                 return 1;
             }
-            const CVector3 localPosition = inverse->Point(position);
-            const CVector3 localTarget = inverse->Point(target);
-            const CVector3 localUp = inverse->Direction(up);
-            const auto orientation = LookAtOrientation(localPosition, localTarget, localUp);
-            if (!orientation) {
-                *error = "the camera has no orientation: the target is at the position, or up is along the view";
+            const auto local = LocalTexts(*inverse, uniform, model.units, position, target, up, camera, options);
+            if (!local) {
+                *error = kNoOrientation;
                 return 1;
             }
-            if (options.precise) {
-                texts = {CleanZeros(localPosition.Format(options.decimals)),
-                         CleanZeros(orientation->Format(options.decimals)),
-                         CleanZeros(localTarget.Format(options.decimals))};
-            } else {
-                texts = {LocalTriple(localPosition, camera.position, uniform), SceneOrientation(*orientation),
-                         LocalTriple(localTarget, camera.target, uniform)};
-            }
+            texts = *local;
         }
         if (!chosen) {
             chosen = texts;
@@ -234,14 +291,11 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
     change->node = nodeIndex;
     change->def.clear();
     change->fields = {{"position", chosen->position, false}, {"orientation", chosen->orientation, false}};
-    AddOptionalFields(options, chosen->target, change);
+    AddOptionalFields(options, chosen->target, model.units.angle, change);
+    AddX3dFields(model, options, model.encoding != CSceneEncoding::kX3dXml, change);
     // A value too long to hold has no known end to replace it up to.
     for (const CFieldChange& field : change->fields) {
-        const CWrittenField* written = field.name == "position"          ? &node.position
-                                       : field.name == "orientation"     ? &node.orientation
-                                       : field.name == "fieldOfView"     ? &node.fieldOfView
-                                       : field.name == "description"     ? &node.description
-                                                                         : &node.centerOfRotation;
+        const CWrittenField* written = &node.Field(field.name);
         if (written->present && !written->held) {
             *error = where + ": its " + field.name + " is too long to rewrite";
             return 1;
@@ -264,17 +318,28 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
             return 1;
         }
     }
+    if (CheckX3dOnly(model, options, error) != 0) return 1;
     if (model.lastTopLevelNode < 0 && !model.sceneStartKnown) {
         *error = "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)";
         return 1;
     }
-    const CCalcTexts texts = CalculatorTexts(camera, options);
+    CCalcTexts texts;
+    if (model.units.Default()) {
+        texts = CalculatorTexts(camera, options);
+    } else if (const auto local = LocalTexts(CAffine(), model.units, position, target, up, options.decimals)) {
+        texts = *local;
+    } else {
+        *error = kNoOrientation;
+        return 1;
+    }
     change->node = -1;
     change->def = options.def;
     change->fields = {{"position", texts.position, false}, {"orientation", texts.orientation, false}};
     CAimOptions rest = options;
     rest.centerOfRotation = false;
-    AddOptionalFields(rest, texts.target, change);
+    AddOptionalFields(rest, texts.target, model.units.angle, change);
+    AddX3dFields(model, options, false, change);
+    change->ortho = options.ortho.has_value();
     return 0;
 }
 
@@ -286,6 +351,10 @@ CViewpointFields NewViewpointFields(const CViewpointChange& change) {
         if (field.name == "centerOfRotation") fields.centerOfRotation = field.text;
         if (field.name == "fieldOfView") fields.fieldOfView = field.text;
         if (field.name == "description") fields.description = field.text;
+        if (field.name == "nearDistance") fields.nearDistance = field.text;
+        if (field.name == "farDistance") fields.farDistance = field.text;
+        if (field.name == "viewAll") fields.viewAll = true;
     }
+    fields.ortho = change.ortho;
     return fields;
 }

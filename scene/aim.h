@@ -28,6 +28,12 @@ struct CAimOptions {
     std::optional<std::string> description;  // raw UTF-8, one line
     bool centerOfRotation = false;           // X3D only: the target, in the Viewpoint's coordinates
     std::string def;                         // --add: the new Viewpoint's DEF name
+    // X3D only: an OrthoViewpoint's height at the target and aspect, X3D 4's clipping
+    // distances and viewAll.
+    std::optional<double> ortho;
+    double aspect = 4.0 / 3.0;
+    std::optional<double> nearDistance, farDistance;
+    bool viewAll = false;
 };
 
 // One field's new value: numbers in the number format, or (isString) the raw text of a string,
@@ -41,6 +47,7 @@ struct CFieldChange {
 struct CViewpointChange {
     int node = -1;           // index in CSceneModel::nodes; -1 adds a new Viewpoint
     std::string def;         // the new one's DEF name, empty for none
+    bool ortho = false;      // the new one is an OrthoViewpoint
     std::vector<CFieldChange> fields;  // in the order the calculator writes them
     std::vector<std::string> warnings; // one line each: what was taken as it nearly is
 };

@@ -332,6 +332,7 @@ private:
         const std::string keyword(word);
         std::uint64_t end = tok_.end;
         Advance();
+        std::string parts[3];
         for (int i = 0; i < words + strings; ++i) {
             const bool ok = i < words ? tok_.kind == CTok::kWord || tok_.kind == CTok::kNumber
                                       : tok_.kind == CTok::kString;
@@ -339,9 +340,11 @@ private:
                 Fail(tok_.pos, "expected " + std::string(i < words ? "a name" : "a string") + " after " +
                                    keyword + ", got " + Shown());
             }
+            if (i < 3) parts[i] = tok_.text;
             end = tok_.end;
             Advance();
         }
+        if (keyword == "UNIT") events_.Unit(parts[0], parts[1], parts[2]);
         // "COMPONENT Name : 2" spelled apart.
         if (keyword == "COMPONENT" && tok_.kind == CTok::kWord && tok_.text.starts_with(':')) {
             const bool bare = tok_.text == ":";
@@ -448,7 +451,7 @@ private:
         if (word == "ROUTE") return Route();
         if (word == "PROTO") return Proto();
         if (word == "EXTERNPROTO") return ExternProto();
-        if (IsInterfaceKeyword(word)) return InterfaceDeclaration(true);
+        if (IsInterfaceKeyword(word)) return InterfaceDeclaration(true, nullptr, true);
         CFieldText field;
         const std::string name(word);
         field.at = tok_.pos;
@@ -457,7 +460,10 @@ private:
     }
 
     // "field SFVec3f name value", "eventIn SFBool name", each optionally "IS name" in a body.
-    void InterfaceDeclaration(bool withValue, CExternProtoText::CField* declared = nullptr) {
+    // inNode: a Script's own field, whose IS is reported as the node's field (where a PROTO's
+    // field leads); else a PROTO's interface, whose default value goes to *defaultValue.
+    void InterfaceDeclaration(bool withValue, CExternProtoText::CField* declared = nullptr, bool inNode = false,
+                              std::string* defaultValue = nullptr) {
         const std::string keyword(tok_.text);
         Advance();
         std::string type = TakeName(("a field type after " + keyword).c_str());
@@ -465,11 +471,31 @@ private:
         const std::string name = TakeName(("a field name after " + keyword).c_str());
         if (declared != nullptr) *declared = {keyword, std::move(type), name};
         if (IsWord("IS")) {
+            CFieldText field;
+            field.name = name;
+            field.at = at;
+            field.valueOffset = tok_.pos.offset;
             Advance();
-            TakeName("a name after IS");
+            const std::string value = "IS " + TakeName("a name after IS");
+            field.value = value;
+            if (inNode) events_.Field(field);
             return;
         }
-        if (withValue && HasValue(keyword)) Value(name, at, false);
+        if (withValue && HasValue(keyword)) {
+            captured_ = defaultValue;
+            Value(name, at, false);
+            captured_ = nullptr;
+        }
+    }
+
+    // A field's value goes to the events, or (a PROTO's default) to captured_.
+    void Emit(const CFieldText& field, bool report) {
+        if (report) {
+            events_.Field(field);
+        } else if (captured_ != nullptr) {
+            captured_->assign(field.value);
+            captured_ = nullptr;  // the nodes of a default are not its text
+        }
     }
 
     // A field's value, reported when report is set (declarations' defaults are not a node's).
@@ -482,7 +508,7 @@ private:
         case CTok::kString:
             field.value = tok_.text;
             field.valueHeld = tok_.held;
-            if (report) events_.Field(field);
+            Emit(field, report);
             Advance();
             return;
         case CTok::kNumber: {
@@ -493,7 +519,7 @@ private:
                 Advance();
             }
             field.value = TakeMark(value_, end, field.valueHeld);
-            if (report) events_.Field(field);
+            Emit(field, report);
             return;
         }
         case CTok::kOpenBracket:
@@ -506,7 +532,7 @@ private:
         const std::string_view word = tok_.text;
         if (word == "TRUE" || word == "FALSE" || word == "NULL") {
             field.value = tok_.text;
-            if (report) events_.Field(field);
+            Emit(field, report);
             Advance();
             return;
         }
@@ -516,11 +542,12 @@ private:
             const std::uint64_t end = tok_.end;
             TakeName("a name after IS");
             field.value = TakeMark(value_, end, field.valueHeld);
-            if (report) events_.Field(field);
+            Emit(field, report);
             return;
         }
         // A node.
-        if (report) events_.Field(field);
+        field.holdsNodes = true;
+        Emit(field, report);
         NodeStatement();
     }
 
@@ -533,7 +560,8 @@ private:
         if (nodes) {
             value_.on = false;
             field.value = {};
-            if (report) events_.Field(field);
+            field.holdsNodes = true;
+            Emit(field, report);
             while (tok_.kind != CTok::kCloseBracket) {
                 if (tok_.kind != CTok::kWord) {
                     Fail(tok_.pos, "expected ']' to close the list of " + std::string(field.name) +
@@ -561,7 +589,7 @@ private:
         }
         const std::uint64_t end = tok_.end;
         field.value = TakeMark(value_, end, field.valueHeld);
-        if (report) events_.Field(field);
+        Emit(field, report);
         Advance();
     }
 
@@ -619,7 +647,10 @@ private:
             if (tok_.kind != CTok::kWord || !IsInterfaceKeyword(tok_.text)) {
                 Fail(tok_.pos, "expected a field declaration or ']' in PROTO " + name + ", got " + Shown());
             }
-            InterfaceDeclaration(true);
+            CExternProtoText::CField declared;
+            std::string value;
+            InterfaceDeclaration(true, &declared, false, &value);
+            events_.ProtoInterfaceField(name, declared, value);
         }
         Advance();
         if (tok_.kind != CTok::kOpenBrace) Fail(tok_.pos, "expected '{' to open the body of PROTO " + name + ", got " + Shown());
@@ -696,6 +727,7 @@ private:
     CMark value_;
     CToken tok_;
     int depth_ = 0;
+    std::string* captured_ = nullptr;
 };
 
 }  // namespace

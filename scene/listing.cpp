@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "geometry/format_number.h"
-#include "scene/viewpoint_world.h"
+#include "scene/place_camera.h"
 #include "scene/x3d_xml.h"
 
 namespace {
@@ -85,12 +85,26 @@ CJson JsonTriple(const CVector3& v, const std::optional<int>& decimals) {
     return CJson::array({Rounded(v.x, decimals), Rounded(v.y, decimals), Rounded(v.z, decimals)});
 }
 
-CJson JsonNumbers(std::string_view text, int count) {
+// In base units: each number times its unit (the last one's for the rest).
+CJson JsonNumbers(std::string_view text, int count, std::initializer_list<double> units = {1}) {
     double v[4] = {0, 0, 0, 0};
     if (!ReadSceneNumbers(text, v, count)) return nullptr;
     CJson out = CJson::array();
-    for (int i = 0; i < count; ++i) out.push_back(v[i]);
+    for (int i = 0; i < count; ++i) {
+        const double unit = static_cast<std::size_t>(i) < units.size() ? units.begin()[i] : *(units.end() - 1);
+        out.push_back(unit == 1 ? v[i] : v[i] * unit);
+    }
     return out;
+}
+
+// What the scene's UNIT statements make of the written fields, for people reading them.
+std::string UnitsNote(const CSceneUnits& units) {
+    std::string note;
+    if (!units.angleName.empty() && units.angle != 1) note = "angles in " + units.angleName;
+    if (!units.lengthName.empty() && units.length != 1) {
+        note += (note.empty() ? "" : ", ") + std::string("lengths in ") + units.lengthName;
+    }
+    return note.empty() ? note : " (" + note + ")";
 }
 
 std::string WrittenOrDefault(const CWrittenField& field, std::string_view node, std::string_view name) {
@@ -158,18 +172,8 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
         const std::string description = DescriptionText(node.description, model.encoding);
 
         // Where it looks, when it has a place of its own.
-        std::optional<CWorldCamera> world;
         std::string why;
-        if (place.inProto) {
-            why = "it is inside a PROTO body: it has no place in the world of its own";
-        } else if (const auto map = PlaceMap(model, place, &why)) {
-            double p[3], o[4];
-            if (!ReadSceneNumbers(position, p, 3) || !ReadSceneNumbers(orientation, o, 4)) {
-                why = "its position or orientation does not hold numbers";
-            } else {
-                world = WorldCamera(*map, {p[0], p[1], p[2]}, {o[0], o[1], o[2], o[3]});
-            }
-        }
+        const std::optional<CWorldCamera> world = PlaceCamera(model, place, &why);
 
         if (options.json) {
             CJson entry;
@@ -178,12 +182,17 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
             entry["line"] = node.at.line;
             entry["node"] = node.type;
             entry["description"] = node.description.present ? CJson(description) : CJson(nullptr);
-            entry["position"] = JsonNumbers(position, 3);
-            entry["orientation"] = JsonNumbers(orientation, 4);
+            // Defaults are in base units already.
+            const double length = node.position.present ? model.units.length : 1;
+            const double angle = node.orientation.present ? model.units.angle : 1;
+            const double fovUnit = !node.fieldOfView.present ? 1
+                                   : node.type == "OrthoViewpoint" ? model.units.length : model.units.angle;
+            entry["position"] = JsonNumbers(position, 3, {length});
+            entry["orientation"] = JsonNumbers(orientation, 4, {1, 1, 1, angle});
             if (node.type == "OrthoViewpoint") {
-                entry["fieldOfView"] = JsonNumbers(fieldOfView, 4);  // its four edges
+                entry["fieldOfView"] = JsonNumbers(fieldOfView, 4, {fovUnit});  // its four edges
             } else {
-                const CJson one = JsonNumbers(fieldOfView, 1);
+                const CJson one = JsonNumbers(fieldOfView, 1, {fovUnit});
                 entry["fieldOfView"] = one.is_array() ? one[0] : CJson(nullptr);
             }
             if (world) {
@@ -207,7 +216,7 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
         AppendShown(out, orientation);
         out += ", fieldOfView ";
         AppendShown(out, fieldOfView);
-        out += "\n";
+        out += UnitsNote(model.units) + "\n";
         if (world) {
             out += "  in the world: position " + Triple(world->position, decimals) + ", direction " +
                    Triple(world->direction, decimals) + ", up " + Triple(world->up, decimals) + "\n";

@@ -28,6 +28,9 @@ struct CFieldText {
     // False when the value was too long to hold (a huge MF field, a 2 GiB string): value is
     // then empty and only where it starts is known.
     bool valueHeld = true;
+    // A field whose value is nodes (children [ ... ], an XML fieldValue with elements): value is
+    // empty, and the nodes it holds are reported next.
+    bool holdsNodes = false;
 };
 
 // An EXTERNPROTO as declared: its interface and its URLs (quotes and escapes removed).
@@ -70,6 +73,13 @@ public:
     // are not instances. EXTERNPROTO declarations have no body and are not reported.
     // Classic encodings: an EXTERNPROTO declaration (whose instances are reported as nodes).
     virtual void ExternProto(const CExternProtoText& /*declaration*/) {}
+    // One field of a PROTO's interface (not an EXTERNPROTO's) with its default value as written
+    // (empty for none, or for nodes). Classic: just after BeginProtoBody; XML: before it.
+    virtual void ProtoInterfaceField(std::string_view /*protoName*/, const CExternProtoText::CField& /*field*/,
+                                     std::string_view /*value*/) {}
+    // X3D's UNIT statement (classic) or <unit> element (XML): category "angle", "length"...,
+    // the unit's name and its conversionFactor as written.
+    virtual void Unit(std::string_view /*category*/, std::string_view /*name*/, std::string_view /*factor*/) {}
     virtual void BeginProtoBody(std::string_view protoName, const CSourcePos& at) = 0;
     virtual void EndProtoBody(const CSourcePos& at) = 0;
 };

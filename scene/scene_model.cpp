@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 bool ReadSceneNumbers(std::string_view text, double* values, int count) {
     int got = 0;
@@ -30,11 +31,68 @@ bool ReadSceneNumbers(std::string_view text, double* values, int count) {
     return got == count;
 }
 
+namespace {
+
+std::string At(const CSourcePos& pos) { return std::to_string(pos.line) + ":" + std::to_string(pos.column); }
+
+// Why a node of this type, which has no fixed frame, leaves its children without one.
+std::string NoFrameReason(std::string_view type, const CSourcePos& at) {
+    const std::string where = std::string(type) + " (at " + At(at) + ")";
+    if (type == "Script") return "it is held by a " + where + ", which does not place it in the scene";
+    if (type == "ScreenGroup" || type == "LayoutGroup") {
+        return "it is under a " + where + ", which places it on the screen: it has no fixed world frame";
+    }
+    if (type == "EspduTransform") return "it is under an " + where + ", which the network moves: it has no fixed world frame";
+    return "it is under a " + where + ", whose frame comes from geographic coordinates that Ovix does not follow";
+}
+
+bool HoldsNodes(std::string_view type) { return type == "SFNode" || type == "MFNode"; }
+
+}  // namespace
+
+std::optional<CSceneFrame::Kind> FrameKindOf(std::string_view type) {
+    // X3D's nodes that transform their children with Transform's fields. CADAssembly and
+    // HAnimSegment only group theirs.
+    for (const std::string_view transforming : {"Transform", "CADPart", "HAnimHumanoid", "HAnimJoint", "HAnimSite"}) {
+        if (type == transforming) return CSceneFrame::Kind::kTransform;
+    }
+    if (type == "Billboard") return CSceneFrame::Kind::kBillboard;
+    for (const std::string_view unknowable :
+         {"ScreenGroup", "LayoutGroup", "GeoTransform", "GeoLocation", "EspduTransform", "Script"}) {
+        if (type == unknowable) return CSceneFrame::Kind::kNoFrame;
+    }
+    return std::nullopt;
+}
+
+bool ReadFrameField(CSceneFrame& frame, std::string_view name, std::string_view value, bool held,
+                    double angleUnit, double lengthUnit) {
+    const int count = name == "translation" || name == "scale" || name == "center" ? 3
+                      : name == "rotation" || name == "scaleOrientation"         ? 4
+                                                                                  : 0;
+    if (count == 0) return true;
+    double v[4];
+    if (!held || !ReadSceneNumbers(value, v, count)) {
+        if (frame.problem.empty()) {
+            frame.problem = "its " + std::string(name) + " does not hold " + std::to_string(count) + " numbers";
+        }
+        return false;
+    }
+    if (name == "translation") frame.translation = CVector3(v[0], v[1], v[2]).Scale(lengthUnit);
+    if (name == "center") frame.center = CVector3(v[0], v[1], v[2]).Scale(lengthUnit);
+    if (name == "scale") frame.scale = {v[0], v[1], v[2]};
+    if (name == "rotation") frame.rotation = {v[0], v[1], v[2], v[3] * angleUnit};
+    if (name == "scaleOrientation") frame.scaleOrientation = {v[0], v[1], v[2], v[3] * angleUnit};
+    return true;
+}
+
 const CWrittenField& CViewpointNode::Field(std::string_view name) const {
     if (name == "position") return position;
     if (name == "orientation") return orientation;
     if (name == "fieldOfView") return fieldOfView;
     if (name == "description") return description;
+    if (name == "nearDistance") return nearDistance;
+    if (name == "farDistance") return farDistance;
+    if (name == "viewAll") return viewAll;
     return centerOfRotation;
 }
 
@@ -69,8 +127,11 @@ void CSceneModelBuilder::BeginNode(std::string_view type, std::string_view def, 
         }
     }
     COpen open;
+    open.type = type;
     open.def = def;
     open.firstPlace = model_.places.size();
+    const auto frameKind = FrameKindOf(type);
+    const auto proto = protoDepth_ == 0 ? protos_.find(type) : protos_.end();
     if (type == "Viewpoint" || type == "OrthoViewpoint") {
         CViewpointNode node;
         node.type = type;
@@ -83,10 +144,27 @@ void CSceneModelBuilder::BeginNode(std::string_view type, std::string_view def, 
         open.kind = COpen::Kind::kViewpoint;
         open.node = static_cast<int>(model_.nodes.size() - 1);
         AddPlace(open.node, InnermostFrame(), false, {});
-    } else if (type == "Transform" || type == "Billboard") {
+    } else if (frameKind) {
         open.kind = COpen::Kind::kFrame;
-        open.frame.kind = type == "Billboard" ? CSceneFrame::Kind::kBillboard : CSceneFrame::Kind::kTransform;
+        open.frame.kind = *frameKind;
         open.frame.at = at;
+        if (*frameKind == CSceneFrame::Kind::kNoFrame) open.frame.problem = NoFrameReason(type, at);
+        if (CProtoDefinition* body = Defining()) {
+            // Kept for the instances: where the body's node fields lead.
+            CSceneFrame entry = open.frame;
+            entry.parent = -1;
+            for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+                if (it->bodyFrame >= 0) {
+                    entry.parent = it->bodyFrame;
+                    break;
+                }
+            }
+            body->frames.push_back(std::move(entry));
+            open.bodyFrame = static_cast<int>(body->frames.size() - 1);
+        }
+    } else if (proto != protos_.end()) {
+        open.kind = COpen::Kind::kInstance;
+        open.proto = &proto->second;
     }
     open_.push_back(std::move(open));
 }
@@ -102,7 +180,10 @@ void CSceneModelBuilder::Field(const CFieldText& field) {
             {"orientation", &node.orientation},
             {"fieldOfView", &node.fieldOfView},
             {"description", &node.description},
-            {"centerOfRotation", &node.centerOfRotation}};
+            {"centerOfRotation", &node.centerOfRotation},
+            {"nearDistance", &node.nearDistance},
+            {"farDistance", &node.farDistance},
+            {"viewAll", &node.viewAll}};
         for (const auto& [name, written] : known) {
             if (field.name != name) continue;
             written->present = true;
@@ -112,28 +193,47 @@ void CSceneModelBuilder::Field(const CFieldText& field) {
             written->at = field.at;
             written->quote = field.quote;
         }
-    } else if (open.kind == COpen::Kind::kFrame && open.frame.kind == CSceneFrame::Kind::kTransform) {
-        CSceneFrame& frame = open.frame;
-        double v[4];
-        const auto read = [&](int count) {
-            if (field.valueHeld && ReadSceneNumbers(field.value, v, count)) return true;
-            if (frame.problem.empty()) {
-                frame.problem = "its " + std::string(field.name) + " does not hold " +
-                                std::to_string(count) + " numbers";
-            }
-            return false;
-        };
-        if (field.name == "translation") {
-            if (read(3)) frame.translation = {v[0], v[1], v[2]};
-        } else if (field.name == "rotation") {
-            if (read(4)) frame.rotation = {v[0], v[1], v[2], v[3]};
-        } else if (field.name == "scale") {
-            if (read(3)) frame.scale = {v[0], v[1], v[2]};
-        } else if (field.name == "scaleOrientation") {
-            if (read(4)) frame.scaleOrientation = {v[0], v[1], v[2], v[3]};
-        } else if (field.name == "center") {
-            if (read(3)) frame.center = {v[0], v[1], v[2]};
+        return;
+    }
+    if (open.kind == COpen::Kind::kInstance) {
+        if (field.holdsNodes) {
+            open.nodeField = field.name;
+        } else if (field.valueHeld) {
+            open.values[std::string(field.name)] = field.value;
         }
+        return;
+    }
+    // In a PROTO body, "IS name": a frame field the instances give, or where the nodes of a
+    // node field of the PROTO go.
+    CProtoDefinition* body = Defining();
+    if (body && field.valueHeld && field.value.starts_with("IS ")) {
+        const std::string name(field.value.substr(3));
+        const bool frameField = field.name == "translation" || field.name == "rotation" || field.name == "scale" ||
+                                field.name == "scaleOrientation" || field.name == "center";
+        if (open.kind == COpen::Kind::kFrame && frameField) {
+            open.frame.isFields.emplace_back(field.name, name);
+            return;
+        }
+        const auto declared = body->fields.find(name);
+        if (declared != body->fields.end() && HoldsNodes(declared->second.type)) {
+            CProtoDefinition::CTarget target;
+            target.at = field.at;
+            for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+                if (it->bodyFrame >= 0) {
+                    target.frame = it->bodyFrame;
+                    break;
+                }
+            }
+            if (protos_.count(open.type) != 0) {
+                target.why = "PROTO " + defining_ + " passes its " + name + " on to an instance of " + open.type +
+                             " (at " + At(field.at) + "), which Ovix does not follow";
+            }
+            body->targets.emplace(name, std::move(target));
+        }
+        return;
+    }
+    if (open.kind == COpen::Kind::kFrame && open.frame.kind == CSceneFrame::Kind::kTransform) {
+        ReadFrameField(open.frame, field.name, field.value, field.valueHeld, model_.units.angle, model_.units.length);
     }
 }
 
@@ -145,11 +245,27 @@ void CSceneModelBuilder::EndNode(const CSourcePos&, std::uint64_t endOffset) {
         CViewpointNode& node = model_.nodes[static_cast<std::size_t>(open.node)];
         node.endOffset = endOffset;
         if (node.topLevel) model_.lastTopLevelNode = open.node;
-    } else if (open.kind == COpen::Kind::kFrame && open.frameId >= 0) {
-        CSceneFrame& kept = model_.frames[static_cast<std::size_t>(open.frameId)];
-        const int parent = kept.parent;
-        kept = open.frame;
-        kept.parent = parent;
+    } else if (open.kind == COpen::Kind::kFrame) {
+        if (open.frameId >= 0) {
+            CSceneFrame& kept = model_.frames[static_cast<std::size_t>(open.frameId)];
+            const int parent = kept.parent;
+            kept = open.frame;
+            kept.parent = parent;
+        }
+        if (CProtoDefinition* body = Defining(); body && open.bodyFrame >= 0) {
+            CSceneFrame& kept = body->frames[static_cast<std::size_t>(open.bodyFrame)];
+            const int parent = kept.parent;
+            kept = open.frame;
+            kept.parent = parent;
+        }
+    } else if (open.kind == COpen::Kind::kInstance) {
+        // Values given after the Viewpoints they move.
+        for (const auto& [id, bodyFrame] : open.boundFrames) {
+            CSceneFrame& kept = model_.frames[static_cast<std::size_t>(id)];
+            const int parent = kept.parent;
+            kept = BoundFrame(open, open.proto->frames[static_cast<std::size_t>(bodyFrame)]);
+            kept.parent = parent;
+        }
     }
     if (open.def.empty()) return;
     CScope& scope = scopes_.back();
@@ -167,6 +283,11 @@ void CSceneModelBuilder::EndNode(const CSourcePos&, std::uint64_t endOffset) {
     for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
         if (it->kind == COpen::Kind::kFrame) {
             defined.outerFrame = it->frameId;
+            break;
+        }
+        if (it->kind == COpen::Kind::kInstance) {
+            const auto entry = it->fieldFrames.find(it->nodeField);
+            defined.outerFrame = entry == it->fieldFrames.end() ? -1 : entry->second;
             break;
         }
     }
@@ -199,15 +320,113 @@ void CSceneModelBuilder::UseNode(std::string_view name, const CSourcePos& at) {
     }
 }
 
-void CSceneModelBuilder::BeginProtoBody(std::string_view, const CSourcePos&) {
+void CSceneModelBuilder::BeginProtoBody(std::string_view protoName, const CSourcePos&) {
     ++protoDepth_;
     scopes_.emplace_back();
+    if (protoDepth_ == 1) {
+        defining_ = protoName;
+        CProtoDefinition& body = protos_[defining_];
+        body.frames.clear();
+        body.targets.clear();
+        body.external = false;
+    }
 }
 
 void CSceneModelBuilder::EndProtoBody(const CSourcePos&) {
     if (protoDepth_ == 0) return;
     --protoDepth_;
     scopes_.pop_back();
+    if (protoDepth_ == 0) defining_.clear();
+}
+
+void CSceneModelBuilder::ExternProto(const CExternProtoText& declaration) {
+    if (protoDepth_ > 0) return;
+    CProtoDefinition& proto = protos_[declaration.name];
+    proto = CProtoDefinition();
+    proto.external = true;
+    if (!declaration.urls.empty()) proto.externUrl = declaration.urls.front();
+    for (const CExternProtoText::CField& field : declaration.fields) proto.fields[field.name] = {field.type, {}};
+}
+
+void CSceneModelBuilder::ProtoInterfaceField(std::string_view protoName, const CExternProtoText::CField& field,
+                                             std::string_view value) {
+    // Classic: inside the body just begun; XML: before it.
+    if (protoDepth_ > 1 || (protoDepth_ == 1 && protoName != defining_)) return;
+    protos_[std::string(protoName)].fields[field.name] = {field.type, std::string(value)};
+}
+
+void CSceneModelBuilder::Unit(std::string_view category, std::string_view name, std::string_view factor) {
+    double value = 0;
+    if (!ReadSceneNumbers(factor, &value, 1) || !(value > 0)) return;
+    if (category == "angle") {
+        model_.units.angle = value;
+        model_.units.angleName = name;
+    } else if (category == "length") {
+        model_.units.length = value;
+        model_.units.lengthName = name;
+    }
+}
+
+CProtoDefinition* CSceneModelBuilder::Defining() {
+    if (protoDepth_ != 1 || defining_.empty()) return nullptr;
+    return &protos_[defining_];
+}
+
+CSceneFrame CSceneModelBuilder::BoundFrame(const COpen& instance, const CSceneFrame& bodyFrame) const {
+    CSceneFrame frame = bodyFrame;
+    for (const auto& [field, name] : bodyFrame.isFields) {
+        const auto given = instance.values.find(name);
+        const auto declared = instance.proto->fields.find(name);
+        std::string_view value;
+        if (given != instance.values.end()) {
+            value = given->second;
+        } else if (declared != instance.proto->fields.end()) {
+            value = declared->second.value;
+        }
+        if (!ReadFrameField(frame, field, value, true, model_.units.angle, model_.units.length)) {
+            frame.problem = "its " + field + " IS " + name + ", which does not hold its numbers here";
+        }
+    }
+    return frame;
+}
+
+int CSceneModelBuilder::InstanceFrames(COpen& instance, int parent) {
+    const CProtoDefinition& proto = *instance.proto;
+    const std::string& field = instance.nodeField;
+    const auto noFrame = [&](std::string why) {
+        CSceneFrame frame;
+        frame.kind = CSceneFrame::Kind::kNoFrame;
+        frame.problem = std::move(why);
+        frame.parent = parent;
+        model_.frames.push_back(std::move(frame));
+        return static_cast<int>(model_.frames.size() - 1);
+    };
+    const std::string named = "it is given in the field " + field + " of an instance of " + instance.type;
+    if (proto.external) {
+        return noFrame(named + ", an EXTERNPROTO whose body is in another file (" + proto.externUrl + ")");
+    }
+    const auto [first, last] = proto.targets.equal_range(field);
+    const auto count = std::distance(first, last);
+    if (count == 0) return noFrame(named + ", which reaches no node in the PROTO's body");
+    if (count > 1) {
+        return noFrame(named + ", which reaches " + std::to_string(count) + " nodes in the PROTO's body (at " +
+                       At(first->second.at) + " and " + At(std::next(first)->second.at) + ")");
+    }
+    if (!first->second.why.empty()) return noFrame(first->second.why);
+    // The body's frames around that place, outermost first, hung below parent.
+    std::vector<int> chain;
+    for (int id = first->second.frame; id >= 0; id = proto.frames[static_cast<std::size_t>(id)].parent) {
+        chain.push_back(id);
+    }
+    for (auto id = chain.rbegin(); id != chain.rend(); ++id) {
+        const CSceneFrame& bodyFrame = proto.frames[static_cast<std::size_t>(*id)];
+        CSceneFrame frame = BoundFrame(instance, bodyFrame);
+        frame.parent = parent;
+        model_.frames.push_back(std::move(frame));
+        parent = static_cast<int>(model_.frames.size() - 1);
+        if (!bodyFrame.isFields.empty()) instance.boundFrames.emplace_back(parent, *id);
+    }
+    return parent;
 }
 
 int CSceneModelBuilder::InnermostFrame() {
@@ -215,18 +434,31 @@ int CSceneModelBuilder::InnermostFrame() {
     std::vector<COpen*> waiting;
     int parent = -1;
     for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-        if (it->kind != COpen::Kind::kFrame) continue;
-        if (it->frameId >= 0) {
-            parent = it->frameId;
-            break;
+        if (it->kind == COpen::Kind::kFrame) {
+            if (it->frameId >= 0) {
+                parent = it->frameId;
+                break;
+            }
+        } else if (it->kind == COpen::Kind::kInstance) {
+            if (const auto entry = it->fieldFrames.find(it->nodeField); entry != it->fieldFrames.end()) {
+                parent = entry->second;
+                break;
+            }
+        } else {
+            continue;
         }
         waiting.push_back(&*it);
     }
     for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-        CSceneFrame entry = (*it)->frame;  // fields so far; EndNode writes the final ones
+        COpen& open = **it;
+        if (open.kind == COpen::Kind::kInstance) {
+            parent = open.fieldFrames[open.nodeField] = InstanceFrames(open, parent);
+            continue;
+        }
+        CSceneFrame entry = open.frame;  // fields so far; EndNode writes the final ones
         entry.parent = parent;
         model_.frames.push_back(std::move(entry));
-        parent = (*it)->frameId = static_cast<int>(model_.frames.size() - 1);
+        parent = open.frameId = static_cast<int>(model_.frames.size() - 1);
     }
     return parent;
 }

@@ -29,9 +29,12 @@ struct CWrittenField {
     char quote = 0;              // XML only
 };
 
-// A Transform or Billboard around a Viewpoint, its fields as numbers (defaults where absent).
+// A node around a Viewpoint that moves its children: a Transform (or one of X3D's nodes with the
+// same fields, CADPart, HAnimJoint...), its fields as numbers (defaults where absent), lengths in
+// base units and angles in radians; a Billboard; or a node through which no fixed world frame
+// is known (kNoFrame: problem says why).
 struct CSceneFrame {
-    enum class Kind { kTransform, kBillboard };
+    enum class Kind { kTransform, kBillboard, kNoFrame };
     Kind kind = Kind::kTransform;
     CVector3 translation{0, 0, 0};
     CAxisAngle rotation{0, 0, 1, 0};
@@ -41,6 +44,44 @@ struct CSceneFrame {
     std::string problem;   // a field that does not hold its numbers ("rotation IS r"...): no frame
     CSourcePos at;
     int parent = -1;       // the next frame outwards, -1 at the top
+    // In a PROTO body: the fields given by the PROTO's own ("translation IS where"), each
+    // instance's value or the default filling them in.
+    std::vector<std::pair<std::string, std::string>> isFields;
+};
+
+// What kind of frame a node of that type makes around its children, if any.
+std::optional<CSceneFrame::Kind> FrameKindOf(std::string_view type);
+// Reads one field of a Transform-like frame (other names are left alone); false with
+// frame.problem set when it does not hold its numbers. Angles are scaled by angleUnit, lengths
+// by lengthUnit.
+bool ReadFrameField(CSceneFrame& frame, std::string_view name, std::string_view value, bool held,
+                    double angleUnit, double lengthUnit);
+
+// A PROTO of the scene, as far as the world frame of its instances' node fields needs it.
+struct CProtoDefinition {
+    struct CInterfaceField {
+        std::string type, value;  // "SFVec3f", the default as written
+    };
+    // Where the nodes of one of its fields go: the innermost frame of the body around that
+    // place (-1 for none), or why there is no world frame there.
+    struct CTarget {
+        int frame = -1;
+        std::string why;
+        CSourcePos at;  // the node whose field IS it
+    };
+    std::map<std::string, CInterfaceField, std::less<>> fields;
+    std::vector<CSceneFrame> frames;  // of the body, parents among them
+    std::multimap<std::string, CTarget, std::less<>> targets;
+    bool external = false;            // an EXTERNPROTO whose body was not read
+    std::string externUrl;            // its first URL
+};
+
+// X3D's UNIT statements as a scene declares them: what one of its units is in base units.
+struct CSceneUnits {
+    double angle = 1;   // radians
+    double length = 1;  // metres
+    std::string angleName, lengthName;  // empty when not declared
+    bool Default() const { return angle == 1 && length == 1; }
 };
 
 struct CViewpointNode {
@@ -53,8 +94,9 @@ struct CViewpointNode {
     bool inProto = false;
     bool topLevel = false;           // not inside any node nor PROTO
     CWrittenField position, orientation, fieldOfView, description, centerOfRotation;
+    CWrittenField nearDistance, farDistance, viewAll;  // X3D 4
 
-    // The field of that name; centerOfRotation for any name but the other four.
+    // The field of that name; centerOfRotation for any name but the other seven.
     const CWrittenField& Field(std::string_view name) const;
 };
 
@@ -77,6 +119,7 @@ struct CSceneModel {
     bool sceneStartAtLineStart = true;
     int lastTopLevelNode = -1;            // the last top-level Viewpoint, -1 when none
     std::string lineEnding = "\n";        // the file's first, for what is inserted
+    CSceneUnits units;
     // Set before the scan: is this DEF name given to any node (outside PROTO bodies)? Only this
     // one name is watched, so memory does not grow with the names of a big scene.
     std::string watchedDef;
@@ -102,16 +145,33 @@ public:
     void UseNode(std::string_view name, const CSourcePos& at) override;
     void BeginProtoBody(std::string_view protoName, const CSourcePos& at) override;
     void EndProtoBody(const CSourcePos& at) override;
+    void ExternProto(const CExternProtoText& declaration) override;
+    void ProtoInterfaceField(std::string_view protoName, const CExternProtoText::CField& field,
+                             std::string_view value) override;
+    void Unit(std::string_view category, std::string_view name, std::string_view factor) override;
+
+    // The PROTOs read so far (top-level ones), by name.
+    const std::map<std::string, CProtoDefinition, std::less<>>& Protos() const { return protos_; }
 
 private:
     struct COpen {
-        enum class Kind { kOther, kFrame, kViewpoint };
+        enum class Kind { kOther, kFrame, kViewpoint, kInstance };
         Kind kind = Kind::kOther;
+        std::string type;
         std::string def;
         int node = -1;            // kViewpoint: its node
         int frameId = -1;         // kFrame: its entry in model.frames once a Viewpoint needs it
         CSceneFrame frame;        // kFrame: the fields read so far
+        int bodyFrame = -1;       // kFrame in a PROTO body: its entry in that PROTO's frames
         std::size_t firstPlace = 0;  // places added while this node is open belong to it
+        // kInstance: the PROTO, the node field being read, the innermost entry in model.frames
+        // of each node field that held a Viewpoint, the entries whose fields come from the
+        // instance (with the body frame they copy), and the values given for those.
+        const CProtoDefinition* proto = nullptr;
+        std::string nodeField;
+        std::map<std::string, int, std::less<>> fieldFrames;
+        std::vector<std::pair<int, int>> boundFrames;
+        std::map<std::string, std::string, std::less<>> values;
     };
     // What a DEF name stands for when it is USEd: the places inside the named node, and the
     // frame just outside it (so a USE can hang copies of their inner frames elsewhere).
@@ -123,10 +183,15 @@ private:
     using CScope = std::map<std::string, CDefined, std::less<>>;
 
     int InnermostFrame();  // gives the open frames their model entries on the way
+    int InstanceFrames(COpen& instance, int parent);
+    CSceneFrame BoundFrame(const COpen& instance, const CSceneFrame& bodyFrame) const;
     void AddPlace(int node, int frame, bool viaUse, const CSourcePos& useAt);
+    CProtoDefinition* Defining();  // the PROTO whose body is being read, if a top-level one
 
     CSceneModel& model_;
     std::vector<COpen> open_;
     std::vector<CScope> scopes_{1};  // a PROTO body has names of its own
     int protoDepth_ = 0;
+    std::map<std::string, CProtoDefinition, std::less<>> protos_;
+    std::string defining_;
 };

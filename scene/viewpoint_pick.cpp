@@ -7,13 +7,9 @@
 
 #include "geometry/format_number.h"
 #include "scene/listing.h"
+#include "scene/place_camera.h"
 
 namespace {
-
-std::string FieldOrDefault(const CWrittenField& field, const CViewpointNode& node, std::string_view name) {
-    if (field.present && field.held) return field.value;
-    return std::string(DefaultFieldText(node.type, name));
-}
 
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -47,22 +43,11 @@ std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model) {
         pick.def = node.def;
         if (node.description.present) pick.description = DescriptionText(node.description, model.encoding);
         double fov = 0;
-        if (node.type != "OrthoViewpoint" &&
-            ReadSceneNumbers(FieldOrDefault(node.fieldOfView, node, "fieldOfView"), &fov, 1) && fov > 0 &&
-            fov < 3.14159) {
-            pick.fieldOfView = fov;
+        if (node.type != "OrthoViewpoint" && ReadSceneNumbers(FieldOrDefault(node, "fieldOfView"), &fov, 1)) {
+            if (node.fieldOfView.present) fov *= model.units.angle;
+            if (fov > 0 && fov < 3.14159) pick.fieldOfView = fov;
         }
-        if (place.inProto) {
-            pick.why = "it is inside a PROTO body: it has no place in the world of its own";
-        } else if (const auto map = PlaceMap(model, place, &pick.why)) {
-            double p[3], o[4];
-            if (!ReadSceneNumbers(FieldOrDefault(node.position, node, "position"), p, 3) ||
-                !ReadSceneNumbers(FieldOrDefault(node.orientation, node, "orientation"), o, 4)) {
-                pick.why = "its position or orientation does not hold numbers";
-            } else {
-                pick.world = WorldCamera(*map, {p[0], p[1], p[2]}, {o[0], o[1], o[2], o[3]});
-            }
-        }
+        pick.world = PlaceCamera(model, place, &pick.why);
         picks.push_back(std::move(pick));
     }
     return picks;

@@ -121,6 +121,10 @@ std::optional<CAffine> PlaceMap(const CSceneModel& model, const CViewpointPlace&
             *why = "it is under a Billboard (at " + at + "), which turns it with the viewer: it has no fixed world frame";
             return std::nullopt;
         }
+        if (frame.kind == CSceneFrame::Kind::kNoFrame) {
+            *why = frame.problem;
+            return std::nullopt;
+        }
         if (!frame.problem.empty()) {
             *why = "the Transform around it at " + at + " cannot be read: " + frame.problem;
             return std::nullopt;

@@ -18,6 +18,26 @@ bool IsXmlSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The strings of an MFString attribute ("a.x3d#P" "b.x3d"), or the whole text when unquoted.
+std::vector<std::string> XmlStrings(std::string_view text)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while ((i = text.find('"', i)) != std::string_view::npos) {
+        std::string one;
+        for (++i; i < text.size() && text[i] != '"'; ++i) {
+            if (text[i] == '\\' && i + 1 < text.size())
+                ++i;
+            one += text[i];
+        }
+        out.push_back(std::move(one));
+        ++i;
+    }
+    if (out.empty() && !text.empty())
+        out.emplace_back(text);
+    return out;
+}
+
 std::string At(const CSourcePos& pos)
 {
     return std::to_string(pos.line) + ":" + std::to_string(pos.column);
@@ -71,7 +91,10 @@ private:
         kProtoDeclare,
         kProtoBody,
         kFieldValue, // a ProtoInstance's value: its nodes belong to the instance
-        kSkipped,    // ProtoInterface, ExternProtoDeclare, ROUTE...: nothing inside is reported
+        kSkipped,    // ExternProtoDeclare, ROUTE...: nothing inside is reported
+        kInterface,  // a ProtoDeclare's ProtoInterface: its field elements are reported
+        kIs,         // a node's IS: its connect elements are reported as the node's fields
+        kExternProto,  // an ExternProtoDeclare: reported at its end, with its field elements
         kOther,      // IS, connect, and elements of no meaning here
     };
     struct COpen {
@@ -266,6 +289,13 @@ private:
         COpen open{Kind::kOther, std::string(name), at, empty, tagEnd, {}};
         if (!inScene) {
             open.kind = Kind::kOutside;
+            if (name == "unit" && parent == Kind::kOutside) {
+                const CAttr* category = Find(attrs, "category");
+                const CAttr* unitName = Find(attrs, "name");
+                const CAttr* factor = Find(attrs, "conversionFactor");
+                m_events.Unit(category ? category->value : "", unitName ? unitName->value : "",
+                              factor ? factor->value : "");
+            }
             if (name == "Scene" && m_open.size() == 1) {
                 m_inScene = true;
                 m_sceneDepth = m_open.size() + 1;
@@ -281,7 +311,47 @@ private:
         } else if (name == "ProtoBody" && parent == Kind::kProtoDeclare) {
             open.kind = Kind::kProtoBody;
             m_events.BeginProtoBody(m_open.back().protoName, at);
-        } else if (name == "ProtoInterface" || name == "ExternProtoDeclare" || name == "ROUTE" ||
+        } else if (name == "ProtoInterface" && parent == Kind::kProtoDeclare) {
+            open.kind = Kind::kInterface;
+            open.protoName = m_open.back().protoName;
+        } else if (name == "field" && parent == Kind::kInterface) {
+            open.kind = Kind::kSkipped;  // nodes of a default value are no instances
+            const auto text = [&](std::string_view attr) {
+                const CAttr* a = Find(attrs, attr);
+                return a ? std::string(a->value) : std::string();
+            };
+            const CExternProtoText::CField declared{text("accessType"), text("type"), text("name")};
+            m_events.ProtoInterfaceField(m_open.back().protoName, declared, text("value"));
+        } else if (name == "IS" && parent == Kind::kNode) {
+            open.kind = Kind::kIs;
+        } else if (name == "connect" && parent == Kind::kIs) {
+            open.kind = Kind::kSkipped;
+            const CAttr* nodeField = Find(attrs, "nodeField");
+            const CAttr* protoField = Find(attrs, "protoField");
+            if (nodeField && protoField) {
+                const std::string value = "IS " + std::string(protoField->value);
+                CFieldText field;
+                field.name = nodeField->value;
+                field.value = value;
+                field.valueOffset = nodeField->valueOffset;
+                field.at = PosInEvent(nodeField->nameOffset);
+                m_events.Field(field);
+            }
+        } else if (name == "ExternProtoDeclare") {
+            open.kind = Kind::kExternProto;
+            m_extern = {};
+            if (const CAttr* n = Find(attrs, "name"))
+                m_extern.name = n->value;
+            if (const CAttr* url = Find(attrs, "url"))
+                m_extern.urls = XmlStrings(XmlDecodeAttribute(url->value).value_or(std::string(url->value)));
+        } else if (name == "field" && parent == Kind::kExternProto) {
+            open.kind = Kind::kSkipped;
+            const auto text = [&](std::string_view attr) {
+                const CAttr* a = Find(attrs, attr);
+                return a ? std::string(a->value) : std::string();
+            };
+            m_extern.fields.push_back({text("accessType"), text("type"), text("name")});
+        } else if (name == "ProtoInterface" || name == "ROUTE" ||
                    name == "IMPORT" || name == "EXPORT" || name == "field" || name == "connect" ||
                    name == "IS" || parent == Kind::kProtoDeclare) {
             open.kind = Kind::kSkipped;
@@ -289,8 +359,16 @@ private:
             open.kind = Kind::kFieldValue;
             const CAttr* fname = Find(attrs, "name");
             const CAttr* value = Find(attrs, "value");
-            if (fname && value && parent == Kind::kNode)
+            if (fname && value && parent == Kind::kNode) {
                 Report(*value, fname->value);
+            } else if (fname && parent == Kind::kNode && !empty) {
+                CFieldText field;
+                field.name = fname->value;
+                field.valueOffset = fname->valueOffset;
+                field.at = PosInEvent(fname->nameOffset);
+                field.holdsNodes = true;
+                m_events.Field(field);
+            }
         } else {
             std::string_view type = name;
             if (name == "ProtoInstance") {
@@ -350,6 +428,8 @@ private:
             m_events.EndNode(at, endOffset);
         else if (open.kind == Kind::kProtoBody)
             m_events.EndProtoBody(at);
+        else if (open.kind == Kind::kExternProto)
+            m_events.ExternProto(m_extern);
         if (m_inScene && m_open.size() + 1 == m_sceneDepth)
             m_inScene = false;
     }
@@ -396,6 +476,7 @@ private:
     CScanError& m_error;
     XML_Parser m_parser;
     std::vector<COpen> m_open;
+    CExternProtoText m_extern;  // the ExternProtoDeclare being read
     bool m_sawRoot = false;
     bool m_inScene = false;
     std::size_t m_sceneDepth = 0;

@@ -135,6 +135,19 @@ TEST(Cli, UsageErrorsExitWithStatusTwo) {
         {"--inverse", "--description", "d", "--batch"},
         {"--inverse", "--verbose", "0 1 0 0"},
         {"--inverse", "--batch", "a", "b"},
+        // OrthoViewpoint and X3D 4's fields: X3D only, and distances that make sense as written.
+        {"--ortho", "4", "0 0 10", "0 0 0", "0 1 0"},
+        {"--near", "1", "0 0 10", "0 0 0", "0 1 0"},
+        {"--view-all", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--ortho", "0", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--ortho", "4", "--fov", "1", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--aspect", "4:3", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--ortho", "4", "--aspect", "4:0", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--near", "-1", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--near", "0.004", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--near", "5", "--far", "5", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--near", "5", "--far", "2", "0 0 10", "0 0 0", "0 1 0"},
+        {"--x3d", "--view-all", "--batch"},
     };
     for (const auto& args : wrong) {
         const ProcessResult r = Cli(args);
@@ -166,6 +179,14 @@ TEST(Cli, ViewpointFieldsAndDigits) {
     EXPECT_EQ(x3d.out.rfind("<Viewpoint position='0 5 0' orientation='", 0), 0u) << x3d.out;
     EXPECT_NE(x3d.out.find("' centerOfRotation='0 -0.001 2.500' fieldOfView='1.200' description='a&lt;b'/>\n"),
               std::string::npos) << x3d.out;
+
+    const ProcessResult ortho = Cli({"--x3d", "--ortho", "6", "--aspect", "16:9", "--near", "0.5", "--far=100",
+                                     "--view-all", "0 0 10", "0 0 0", "0 1 0"});
+    EXPECT_EQ(ortho.status, 0) << ortho.err;
+    EXPECT_EQ(ortho.out, "<OrthoViewpoint position='0 0 10' orientation='1 0 0 0' fieldOfView='-5.33 -3 5.33 3' "
+                         "nearDistance='0.50' farDistance='100' viewAll='true'/>\n");
+    const ProcessResult square = Cli({"--x3d", "--ortho", "2", "0 0 10", "0 0 0", "0 1 0"});
+    EXPECT_EQ(square.out, "<OrthoViewpoint position='0 0 10' orientation='1 0 0 0' fieldOfView='-1.33 -1 1.33 1'/>\n");
 
     const ProcessResult batch = Cli({"--digits", "0", "--fov", "1.5", "--batch"},
                                     "0 0 10 0 0 0 0 1 0\n0 5.5 0 0 0 0 0 0 -1\n");

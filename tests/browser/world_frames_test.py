@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Each Viewpoint ovix-cli lists with a world frame, checked in a real browser (view3dscene):
+1. a red ball put where the listing says the Viewpoint looks, and a green one a little along its
+   up, come out at the centre of the picture from that Viewpoint, the green straight above;
+2. the Viewpoint aimed (--in-place) at a red ball is looking at it, with the requested up.
+Those with no world frame must be refused for aiming. The scenes are copied, with the files they
+inline, to a folder of this run's own.
+Usage: world_frames_test.py OVIX_CLI SCENE_DATA_DIR WORK_DIR"""
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from browser_support import centroid, read_png, start_xvfb
+
+CLI, DATA = sys.argv[1], sys.argv[2]
+os.makedirs(sys.argv[3], exist_ok=True)
+WORK = tempfile.mkdtemp(prefix="world-frames-", dir=sys.argv[3])
+WIDTH, HEIGHT = 320, 240
+CAMERA = ((2, 1, 8), (0.5, 0, -1), (0, 1, 0.2))
+
+# scene, the files it needs beside it, the DEF names listed with no world frame.
+SCENES = [
+    ("frames_proto.wrl", [], {"Lost", "Twice", "Held"}),
+    ("frames_groups.x3d", [], {"Turning"}),
+    ("units_degree.x3dv", [], set()),
+    ("units_degree.x3d", [], set()),
+]
+
+
+def triple(v):
+    return " ".join(repr(float(c)) for c in v)
+
+
+def with_balls(text, xml, balls, radius):
+    """The scene's text with emissive balls (position, colour) added at its end."""
+    nodes = []
+    for where, colour in balls:
+        if xml:
+            nodes.append(f"<Transform translation='{triple(where)}'><Shape><Appearance><Material "
+                         f"diffuseColor='0 0 0' emissiveColor='{colour}'/></Appearance><Sphere "
+                         f"radius='{radius!r}'/></Shape></Transform>")
+        else:
+            nodes.append(f"Transform {{ translation {triple(where)} children Shape {{ appearance Appearance "
+                         f"{{ material Material {{ diffuseColor 0 0 0 emissiveColor {colour} }} }} geometry "
+                         f"Sphere {{ radius {radius!r} }} }} }}")
+    if xml:
+        at = text.rindex("</Scene>")
+        return text[:at] + "<NavigationInfo headlight='false'/>\n" + "\n".join(nodes) + "\n" + text[at:]
+    return text + "\nNavigationInfo { headlight FALSE }\n" + "\n".join(nodes) + "\n"
+
+
+def copy_scene(scene, friends):
+    folder = tempfile.mkdtemp(dir=WORK)
+    for name in [scene, *friends]:
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+        shutil.copyfile(os.path.join(DATA, name), os.path.join(folder, name))
+    return folder
+
+
+def listing(path):
+    out = subprocess.run([CLI, "--scene", path, "--json"], capture_output=True, text=True, timeout=60, check=True)
+    return [json.loads(line) for line in out.stdout.splitlines()]
+
+
+def picture(env, path, viewpoint, what, failures):
+    """Checks that red is at the centre and green straight above it in the view from viewpoint."""
+    shot = path + ".png"
+    if os.path.exists(shot):
+        os.remove(shot)
+    subprocess.run(["view3dscene", path, "--viewpoint", viewpoint, "--screenshot", "0", shot,
+                    "--geometry", f"{WIDTH}x{HEIGHT}", "--no-sound"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
+    rows = read_png(shot)
+    red = centroid(rows, lambda p: p[0] > 150 and p[1] < 100 and p[2] < 100)
+    grn = centroid(rows, lambda p: p[1] > 150 and p[0] < 100 and p[2] < 100)
+    if red is None or grn is None:
+        failures.append(f"{what}: red {red}, green {grn}")
+        return
+    print(f"{what}: red at {red[0]:.1f},{red[1]:.1f}; green at {grn[0]:.1f},{grn[1]:.1f}")
+    if abs(red[0] - (WIDTH - 1) / 2) > 1.5 or abs(red[1] - (HEIGHT - 1) / 2) > 1.5:
+        failures.append(f"{what}: red ball at {red[:2]}, not at the centre")
+    if abs(grn[0] - red[0]) > 1.5 or red[1] - grn[1] < 10:
+        failures.append(f"{what}: green ball at {grn[:2]}, not straight above red {red[:2]}")
+
+
+def check_scene(env, scene, friends, unknowable, failures):
+    xml = scene.endswith(".x3d")
+    entries = listing(os.path.join(DATA, scene))
+    framed = [e for e in entries if e["world"] is not None]
+    if {e["def"] for e in entries if e["world"] is None} != unknowable:
+        failures.append(f"{scene}: listed with no world frame: {[e['def'] for e in entries if e['world'] is None]}")
+    for entry in entries:
+        selector = entry.get("path") or str(entry["index"])
+        what = f"{scene} {entry['def']}"
+        if entry["world"] is None:
+            folder = copy_scene(scene, friends)
+            result = subprocess.run([CLI, "--scene", os.path.join(folder, scene), "--viewpoint", selector,
+                                     "--in-place", *map(triple, CAMERA)], capture_output=True, text=True)
+            if result.returncode != 1 or "no world frame" not in result.stderr and "cannot be aimed" not in result.stderr:
+                failures.append(f"{what}: aiming it gave {result.returncode}: {result.stderr.strip()}")
+            continue
+        # 1. Where the listing says it looks.
+        world = entry["world"]
+        distance = 6.0
+        target = [world["position"][i] + distance * world["direction"][i] for i in range(3)]
+        green = [target[i] + 0.15 * distance * world["up"][i] for i in range(3)]
+        folder = copy_scene(scene, friends)
+        path = os.path.join(folder, scene)
+        with open(path, encoding="utf-8") as file:
+            text = file.read()
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(with_balls(text, xml, [(target, "1 0 0"), (green, "0 1 0")], 0.03 * distance))
+        picture(env, path, entry["def"], f"{what} as listed", failures)
+        # 2. Aimed.
+        position, target, up = CAMERA
+        folder = copy_scene(scene, friends)
+        path = os.path.join(folder, scene)
+        result = subprocess.run([CLI, "--scene", path, "--viewpoint", selector, "--digits", "12", "--in-place",
+                                 *map(triple, CAMERA)], capture_output=True, text=True)
+        if result.returncode != 0:
+            failures.append(f"{what}: ovix-cli failed to aim it: {result.stderr.strip()}")
+            continue
+        distance = math.dist(position, target)
+        length = math.sqrt(sum(c * c for c in up))
+        green = [target[i] + 0.15 * distance * up[i] / length for i in range(3)]
+        with open(path, encoding="utf-8") as file:
+            text = file.read()
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(with_balls(text, xml, [(target, "1 0 0"), (green, "0 1 0")], 0.03 * distance))
+        picture(env, path, entry["def"], f"{what} aimed", failures)
+
+
+def main():
+    for tool in ("Xvfb", "view3dscene"):
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} is missing (Debian packages xvfb and view3dscene)")
+    failures = []
+    server, display = start_xvfb()
+    try:
+        env = dict(os.environ, DISPLAY=display, HOME=WORK)
+        env.pop("WAYLAND_DISPLAY", None)
+        for scene, friends, unknowable in SCENES:
+            check_scene(env, scene, friends, unknowable, failures)
+    finally:
+        server.terminate()
+        server.wait()
+    for failure in failures:
+        print("FAIL:", failure)
+    if not failures:
+        shutil.rmtree(WORK)  # kept after a failure, to look at
+    sys.exit(1 if failures else 0)
+
+
+main()
