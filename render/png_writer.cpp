@@ -96,6 +96,12 @@ bool WriteTo(int fd, int width, int height, const CBandReader& readBand, std::st
 // The file that path stands for: a symbolic link's target (also one that does not exist yet),
 // so that the link stays a link.
 std::string FinalPath(std::string path) {
+    struct stat found {};
+    if (::stat(path.c_str(), &found) == 0) {
+        // A device or pipe is opened by its name (/dev/stdout's link names no path).
+        char resolved[PATH_MAX];
+        return S_ISREG(found.st_mode) && ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    }
     for (int hops = 0; hops < 40; ++hops) {
         struct stat link {};
         if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
