@@ -84,6 +84,8 @@ const char kCliUsage[] =
     "                        ball at TARGET and a cyan one along UP; with --viewpoint SEL,\n"
     "                        from that Viewpoint of the scene (its world place and fieldOfView)\n"
     "  --size WxH            the picture's size for --render, 1 to 8192 each (default 640x480)\n"
+    "  --timeout S           stop --render after S seconds (default 60)\n"
+    "  --force               let --render replace an existing file that is not a PNG\n"
     "Where the calculator guesses, a warning goes to standard error and the status stays 0.\n"
     "Exit status: 0 on success, 1 when an input was wrong, 2 on a usage or write error;\n"
     "nothing is written on standard output for a camera that failed.\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/camera_check.h"
+#include "cli/signal_watch.h"
 #include "cli/tour_command.h"
 #include "text/printable.h"
 #include "scene/aim.h"
@@ -23,15 +24,6 @@ int Fail(const std::string& file, const std::string& reason, int status) {
     ErrorMessage("ovix-cli: %s%s\n", file.c_str(), reason.c_str());
     return status;
 }
-
-// The edit in place stops at the first SIGINT, SIGTERM or SIGHUP, up to the rename; a second
-// one ends the program at once, without leaving the temporary file behind.
-class CSignalWatch final : public CReplaceWatch {
-public:
-    bool StopRequested() override { return StopSignal() != 0; }
-    void Hold(bool held) override { HoldStopSignals(held); }
-    void TempFile(const char* path) override { RemoveOnSecondSignal(path); }
-};
 
 // What the scene is written into before any byte goes out: kept whole up to kHeld bytes, so
 // that a scene that changed while it was read, or a fault, leaves standard output empty. A

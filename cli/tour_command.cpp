@@ -1,5 +1,7 @@
 #include "cli/tour_command.h"
 
+#include "cli/signal_watch.h"
+
 #include <cmath>
 #include <memory>
 
@@ -121,7 +123,17 @@ int RunAddTour(const CCliOptions& options, COutput& output) {
     nodes.names = {tour.name, tour.name + "Clock", tour.name + "Position", tour.name + "Orientation"};
 
     if (options.inPlace) {
-        const int status = AddNodesToSceneFileInPlace(path, nodes, &error);
+        CSignalWatch watch;
+        std::vector<std::string> warnings;
+        CReplaceOptions replace;
+        replace.breakLinks = options.breakLinks;
+        replace.watch = &watch;
+        replace.warnings = &warnings;
+        const int status = AddNodesToSceneFileInPlace(path, nodes, &error, replace);
+        for (const std::string& warning : warnings) ErrorMessage("ovix-cli: %s: %s\n", shown.c_str(), warning.c_str());
+        if (status == kReplaceStopped) {
+            return fail(": stopped by a signal before the file was replaced; it was left as it is", 1);
+        }
         return status == 0 ? 0 : fail(error, status);
     }
     CSceneModel model;

@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (std::to_string(::getppid()) != parent) return 2;
     }
+    // A picture going to a pipe that closed is a failed write, said as one, not a crash.
+    std::signal(SIGPIPE, SIG_IGN);
     // A tour's frames: one run for all of them.
     if (WantsTourFrames(argc, argv)) return RunTourFrames(argc, argv);
     CRenderOptions options;

@@ -93,12 +93,24 @@ bool WriteTo(int fd, int width, int height, const CBandReader& readBand, std::st
     return true;
 }
 
-// The file that path stands for: a symbolic link's target, so that the link stays a link.
-std::string FinalPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(path.c_str(), resolved) != nullptr) {
-        return resolved;
+// The file that path stands for: a symbolic link's target (also one that does not exist yet),
+// so that the link stays a link.
+std::string FinalPath(std::string path) {
+    struct stat found {};
+    if (::stat(path.c_str(), &found) == 0) {
+        // A device or pipe is opened by its name (/dev/stdout's link names no path).
+        char resolved[PATH_MAX];
+        return S_ISREG(found.st_mode) && ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    }
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (length <= 0) return path;
+        const std::string next(target, static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        path = next.front() == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
     }
     return path;
 }

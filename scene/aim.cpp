@@ -326,7 +326,7 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
     CCalcTexts texts;
     if (model.units.Default()) {
         texts = CalculatorTexts(camera, options);
-    } else if (const auto local = LocalTexts(CAffine(), model.units, position, target, up, options.decimals)) {
+    } else if (const auto local = LocalTexts(CAffine(), CAffine(), model.units, position, target, up, camera, options)) {
         texts = *local;
     } else {
         *error = kNoOrientation;

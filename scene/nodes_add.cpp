@@ -1,5 +1,7 @@
 #include "scene/nodes_add.h"
 
+#include "scene/file_lock.h"
+
 #include "scene/replace_file.h"
 #include "scene/scene_model_load.h"
 
@@ -36,14 +38,21 @@ int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits
     return 0;
 }
 
-int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes, std::string* error) {
+int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes, std::string* error,
+                               const CReplaceOptions& replace) {
     auto fail = [&](const std::string& reason, int status) {
         *error = ": " + reason;
         return status;
     };
+    CReplaceWatch* watch = replace.watch;
+    // Held from the first read to the rename, as for an aimed Viewpoint.
+    CFileLock lock;
+    std::string reason;
+    const int locked = lock.Lock(path, &reason, [watch] { return watch && watch->StopRequested(); });
+    if (locked == CFileLock::kStopped) return kReplaceStopped;
+    if (locked != 0) return fail(reason, locked);
     // Taken before the first read, so that a change by someone else meanwhile is not overwritten.
     CFileStamp stamp;
-    std::string reason;
     if (!ReadFileStamp(path, &stamp, &reason)) return fail(reason, 1);
     CSceneModel model;
     WatchNames(nodes, model);
@@ -70,6 +79,10 @@ int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes
         }
         return true;
     };
-    const int status = RewriteFileInPlace(path, edits, verify, &reason, &stamp);
-    return status == 0 ? 0 : fail(reason, status);
+    CReplaceOptions withLock = replace;
+    withLock.expected = &stamp;
+    withLock.lock = &lock;
+    const int status = RewriteFileInPlace(path, edits, verify, &reason, withLock);
+    if (status != 0) return status == kReplaceStopped ? status : fail(reason, status);
+    return 0;
 }

@@ -3,6 +3,8 @@
 // the start of the scene. The nodes' text comes from the caller, in the scene's own encoding.
 #pragma once
 
+#include "scene/replace_file.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,5 +26,7 @@ void WatchNames(const CNodesToAdd& nodes, CSceneModel& model);
 int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits* edits, std::string* error);
 // The same in the file itself, written beside it, read back (one more Viewpoint, the new names
 // there) and renamed over it. 0; else 1 or 2 as AimSceneFileInPlace, with *error set to
-// ": reason" or ":41:7: ..."; on any failure the file is as it was.
-int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes, std::string* error);
+// ": reason" or ":41:7: ..."; or kReplaceStopped; on any failure the file is as it was. Locked
+// from the first read to the rename; replace gives --break-links, the watch and the warnings.
+int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes, std::string* error,
+                               const CReplaceOptions& replace = {});

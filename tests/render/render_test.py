@@ -492,6 +492,18 @@ def test_picture_target(work):
           f"limited write: status {result.returncode}, {result.stderr!r}, old picture kept: {open(old, 'rb').read() == before}")
     check(sorted(os.listdir(folder)) == ["house.wrl", "notes.txt", "old.png", "red.png"],
           f"left behind: {sorted(os.listdir(folder))}")
+    # A pipe takes the picture as it comes.
+    result = subprocess.run([CLI, "--render", "/dev/stdout", "--size", "32x24"] + camera, capture_output=True,
+                            env=no_display_env(work), timeout=120)
+    check(result.returncode == 0 and result.stdout.startswith(b"\x89PNG"),
+          f"/dev/stdout: status {result.returncode}, {result.stderr!r}")
+    # A link stays a link: the picture goes to what it names, also a file not there yet.
+    os.symlink("linked.png", os.path.join(folder, "link.png"))
+    result = subprocess.run([CLI, "--render", os.path.join(folder, "link.png"), "--size", "32x24"] + camera,
+                            capture_output=True, text=True, env=no_display_env(work), timeout=120)
+    check(result.returncode == 0 and os.path.islink(os.path.join(folder, "link.png")) and
+          open(os.path.join(folder, "linked.png"), "rb").read().startswith(b"\x89PNG"),
+          f"through a link: status {result.returncode}, {result.stderr!r}, {sorted(os.listdir(folder))}")
     result = subprocess.run([CLI, "--render", "/dev/full", "--size", "32x24"] + camera, capture_output=True, text=True,
                             env=no_display_env(work), timeout=120)
     check(result.returncode == 2 and "cannot write /dev/full: No space left on device" in result.stderr,
