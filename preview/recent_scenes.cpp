@@ -52,7 +52,10 @@ void CRecentScenes::Rebuild() {
     for (const QString& path : Existing()) {
         // "&1 hall.wrl  (/home/me/scenes)": the name first, where it lives after.
         const QFileInfo info(path);
-        QAction* action = menu()->addAction(QStringLiteral("&%1 %2  (%3)").arg(++number).arg(info.fileName(), info.path()));
+        QString name = info.fileName(), folder = info.path();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));  // not a shortcut letter
+        folder.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu()->addAction(QStringLiteral("&%1 %2  (%3)").arg(++number).arg(name, folder));
         connect(action, &QAction::triggered, this, [this, path] { emit Chosen(path); });
     }
     if (number == 0) menu()->addAction(QStringLiteral("No recent scenes"))->setEnabled(false);

@@ -47,21 +47,6 @@ void AppendShown(std::string& out, std::string_view text) {
     }
 }
 
-// A field's text on one line: runs of white space (line ends included) become one space.
-std::string OneLine(std::string_view text) {
-    std::string out;
-    bool space = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            space = true;
-            continue;
-        }
-        if (space && !out.empty()) out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
 
 // A computed triple; a value that rounds to zero is written 0, whatever its sign.
 std::string Triple(const CVector3& v, int decimals) {
@@ -116,6 +101,21 @@ std::string WrittenOrDefault(const CWrittenField& field, std::string_view node, 
 std::string Where(const CSourcePos& pos) { return std::to_string(pos.line) + ":" + std::to_string(pos.column); }
 
 }  // namespace
+
+std::string OneLine(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty()) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
 
 std::string_view DefaultFieldText(std::string_view node, std::string_view field) {
     if (field == "position") return "0 0 10";

@@ -13,19 +13,7 @@ namespace {
 
 // Numbers of a field on one line, so that a re-indented file still matches.
 std::string Numbers(const CWrittenField& field, const CViewpointNode& node, std::string_view name) {
-    const std::string text = field.present && field.held ? field.value : std::string(DefaultFieldText(node.type, name));
-    std::string out;
-    bool gap = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',') {
-            gap = true;
-            continue;
-        }
-        if (gap && !out.empty()) out += ' ';
-        gap = false;
-        out += c;
-    }
-    return out;
+    return OneLine(field.present && field.held ? std::string_view(field.value) : DefaultFieldText(node.type, name));
 }
 
 // The listing's heading with the kind before the number: `Viewpoint 2 DEF Side, line 3: "Side"`.

@@ -66,6 +66,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libsimage20 zlib1g libegl-mesa0 libgl1-mesa-dri; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
+twice=$(sed 's/, /\n/g' <<<"$depends" | sed 's/ .*//' | sort | uniq -d)
+[ -z "$twice" ] || fail "the package names $twice more than once in Depends: $depends"
 
 # -- Icons: each PNG is as large as the folder it is in says.
 for png in "$root"/usr/share/icons/hicolor/*/apps/ovix.png; do
@@ -79,6 +81,12 @@ desktop=$root/usr/share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not a packaged program"
+# A file manager offers Ovix for VRML and X3D files (shared-mime-info maps .wrz, .x3dz... to these).
+mime=$(sed -n 's/^MimeType=//p' "$desktop")
+for type in model/vrml model/x3d+xml model/x3d+vrml; do
+  grep -q "\(^\|;\)$type;" <<<"$mime" || fail "the desktop entry does not offer $type: MimeType=$mime"
+done
+grep -q '^Exec=ovix %f$' "$desktop" || fail "the desktop entry does not pass the file to ovix"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon has no scalable icon"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "scene/edit_digits.h"
 #include "scene/viewpoint_world.h"
@@ -59,6 +60,27 @@ TEST(EditDigits, AutoTakesTheDecimalsOfTheScenesViewpoints) {
         {"#VRML V2.0 utf8\nTransform { translation 0.123456 0 0 }\n", 2},
     };
     for (const auto& [scene, decimals] : cases) EXPECT_EQ(SceneDecimals(LoadText(scene)), decimals) << scene;
+}
+
+TEST(EditDigits, AChosenViewpointGetsTheDecimalsItsTargetNeeds) {
+    const CSceneModel model = LoadText(
+        "#VRML V2.0 utf8\nViewpoint { position 0.0 0.135 0.15 orientation -1 0 0 0.7328 }\n"
+        "Viewpoint { position 0 0 10 orientation 0 1 0 1.57 }\nViewpoint { position 0 0 10 }\n");
+    const std::tuple<int, double, int> cases[] = {
+        {1, 0.2, 6},    // the orientation's 4, one finer, and one for a target 0.2 away
+        {2, 10, 4},     // 1.57, one finer: the scene's 4 already
+        {3, 10, 4},     // no orientation of its own: the scene's
+        {1, 1e-9, 9},   // at most 9
+    };
+    for (const auto& [number, distance, decimals] : cases) {
+        EXPECT_EQ(ViewpointDecimals(model, number, distance), decimals) << number << " at " << distance;
+    }
+}
+
+TEST(EditDigits, TrailingZerosAddedByFixedDecimalsAreDropped) {
+    EXPECT_EQ(WithoutTrailingZeros("0 0.13500 0.1500"), "0 0.135 0.15");
+    EXPECT_EQ(WithoutTrailingZeros("2.000, -10.0 .0"), "2 -10 0");
+    EXPECT_EQ(WithoutTrailingZeros("100 1.50e10 7"), "100 1.50e10 7");
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplayAndWrongOptionsAreRefused) {
     const RunResult help = RunToEnd({kOvix, "--help"}, none, kStepTimeoutMs);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: ovix [options]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: ovix [options] [FILE]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
     const RunResult version = RunToEnd({kOvix, "--version"}, none, kStepTimeoutMs);
     EXPECT_EQ(version.status, 0);

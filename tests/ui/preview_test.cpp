@@ -68,13 +68,20 @@ void TypeInto(QWidget* window, int id, const char* text) {
     QTest::keyClicks(box, QString::fromLatin1(text));
 }
 
-void RunPreviewScript(const std::string& work) {
+// The application of one script, with its settings in the test's own folder (Qt reads
+// XDG_CONFIG_HOME once a process, so it is pointed there in any case).
+struct ScriptApplication {
+    explicit ScriptApplication(const std::string& work) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    }
     int argc = 1;
-    char name[] = "ui_preview_tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    // Qt reads XDG_CONFIG_HOME once a process: point it at this test's folder in any case.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    char name[17] = "ui_preview_tests";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+};
+
+void RunPreviewScript(const std::string& work) {
+    const ScriptApplication application(work);
 
     CCalcDlg dlg;
     dlg.SetDefaults();
@@ -243,11 +250,7 @@ void OpenIn(QWidget* preview, const std::string& path) {
 }
 
 void RunViewpointScript(const std::string& work) {
-    int argc = 1;
-    char name[] = "ui_preview_tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const ScriptApplication application(work);
     const std::string scene = work + "/viewpoints.wrl";
     std::ofstream(scene) << kViewpointScene;
 
@@ -387,11 +390,7 @@ Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveC
 )";
 
 void RunDigitsScript(const std::string& work) {
-    int argc = 1;
-    char name[] = "ui_preview_tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const ScriptApplication application(work);
     const std::string scene = work + "/gauge.wrl";
     std::ofstream(scene) << kGaugeScene;
     const std::string boxOnly = work + "/box only.wrl";
@@ -464,11 +463,7 @@ void RunDigitsScript(const std::string& work) {
 // The scenes shown last come back: the last one when the Preview first opens, up to 8 in the
 // Recent menu, most recent first; and ovix FILE opens with FILE in the Preview.
 void RunRecentScript(const std::string& work) {
-    int argc = 1;
-    char name[] = "ui_preview_tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const ScriptApplication application(work);
     std::vector<std::string> scenes;
     for (int i = 1; i <= 9; ++i) {
         scenes.push_back(work + "/scene" + std::to_string(i) + ".wrl");
