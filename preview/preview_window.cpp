@@ -233,6 +233,9 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
 CPreviewWindow::~CPreviewWindow() { SaveGeometry(); }
 
 void CPreviewWindow::SetCamera(const std::string& position, const std::string& target, const std::string& up) {
+    // Steering writes the boxes with the decimals the calculator's Update now writes them with.
+    const int decimals = CalculatorDigits();
+    m_navigation->SetBoxText([decimals](const CVector3& v) { return v.Format(decimals); }, std::pow(10.0, -decimals));
     m_navigation->Shown(position, target, up);
     CVector3 points[3];
     if (!points[0].Parse(position) || !points[1].Parse(target) || !points[2].Parse(up)) {
