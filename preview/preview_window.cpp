@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <cmath>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -17,20 +16,19 @@
 #include <QShortcut>
 #include <QSizeGrip>
 #include <QSurfaceFormat>
-#include <QVBoxLayout>
-
 #include <QScreen>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "platform/caption_bar.h"
 #include "platform/win_messages.h"
 #include "platform/win_styles.h"
 #include "platform/window_functions.h"
-#include "preview/scene_trial.h"
-#include "preview/navigation.h"
-#include "render/scene_renderer.h"
 #include "preview/digits_setting.h"
+#include "preview/navigation.h"
 #include "preview/recent_scenes.h"
+#include "preview/scene_trial.h"
+#include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/aim_file.h"
 #include "scene/edit_digits.h"
