@@ -19,6 +19,7 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
 
 // A description's text from its written value: a classic string's quotes and escapes, an XML
 // attribute's entities, undone.
-std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding);
+std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding,
+                            CXmlCharset charset = CXmlCharset::kUtf8);
 // What a field holds when it is absent.
 std::string_view DefaultFieldText(std::string_view node, std::string_view field);

@@ -77,6 +77,7 @@ struct CSceneModel {
     bool sceneStartAtLineStart = true;
     int lastTopLevelNode = -1;            // the last top-level Viewpoint, -1 when none
     std::string lineEnding = "\n";        // the file's first, for what is inserted
+    CXmlCharset xmlCharset = CXmlCharset::kUtf8;  // X3D XML: how its attribute bytes read
     // Set before the scan: is this DEF name given to any node (outside PROTO bodies)? Only this
     // one name is watched, so memory does not grow with the names of a big scene.
     std::string watchedDef;
@@ -99,6 +100,7 @@ public:
     void UseNode(std::string_view name, const CSourcePos& at) override;
     void BeginProtoBody(std::string_view protoName, const CSourcePos& at) override;
     void EndProtoBody(const CSourcePos& at) override;
+    void XmlCharset(CXmlCharset charset) override { model_.xmlCharset = charset; }
 
 private:
     struct COpen {
