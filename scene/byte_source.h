@@ -34,13 +34,12 @@ public:
     virtual const std::string& Error() const = 0;
 };
 
-// What a gzip file may expand to before it is refused as a gzip bomb: beyond the first
-// freeBytes, no more than maxRatio output bytes per compressed byte read so far, and never
-// more than maxBytes in all. Scene text compresses some 5 to 30 times; deflate's limit is 1032.
+// What a gzip file may expand to before it is refused as a gzip bomb: an absolute size, not a
+// ratio, since a scene that repeats itself compresses up to deflate's limit of 1032 times, and
+// a ratio would refuse the very file Ovix wrote. Reading is streamed, so the bound is one of
+// time: some 16 GiB take a minute.
 struct CGunzipLimits {
-    std::uint64_t freeBytes = std::uint64_t{64} << 20;
-    std::uint64_t maxRatio = 200;
-    std::uint64_t maxBytes = std::uint64_t{64} << 30;
+    std::uint64_t maxBytes = std::uint64_t{16} << 30;
 };
 
 // Opens path (a regular file, or a symbolic link to one) for reading; on failure returns null

@@ -132,7 +132,11 @@ std::unique_ptr<CByteSource> PeekSceneEncoding(std::unique_ptr<CByteSource> sour
         head.append(chunk.data(), more ? chunk.size() : 0);
         CHeadAnswer answer = DetectSceneEncoding(head, !more, encoding);
         if (answer == CHeadAnswer::kNotAScene) {
-            *error = kNotASceneMessage;
+            // Two bytes a character: a byte order mark, or "<" beside a zero byte.
+            const bool utf16 = head.size() >= 2 && (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ||
+                                                    head.starts_with(std::string_view("<\0", 2)) ||
+                                                    head.starts_with(std::string_view("\0<", 2)));
+            *error = utf16 ? "an XML file in UTF-16, which is not read: save it as UTF-8" : kNotASceneMessage;
             return nullptr;
         }
         if (answer == CHeadAnswer::kScene)

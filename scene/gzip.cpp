@@ -83,11 +83,6 @@ public:
             m_written += produced;
             if (m_written > m_limits.maxBytes)
                 return Fail("gzip data expands beyond " + MiB(m_limits.maxBytes) + "; refused as a gzip bomb");
-            const std::uint64_t consumed = m_read - m_z.avail_in;
-            if (m_written > m_limits.freeBytes && m_written / m_limits.maxRatio > consumed)
-                return Fail("gzip data expands more than " + std::to_string(m_limits.maxRatio) +
-                            " times (" + MiB(m_written) + " from " + std::to_string(consumed) +
-                            " bytes); refused as a gzip bomb");
             chunk = std::string_view(m_out.data(), produced);
             return true;
         }

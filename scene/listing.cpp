@@ -125,9 +125,9 @@ std::string_view DefaultFieldText(std::string_view node, std::string_view field)
     return "";
 }
 
-std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding) {
+std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding, CXmlCharset charset) {
     if (!field.present || !field.held) return {};
-    if (encoding == CSceneEncoding::kX3dXml) return XmlDecodeAttribute(field.value).value_or(field.value);
+    if (encoding == CSceneEncoding::kX3dXml) return XmlDecodeAttribute(field.value, charset).value_or(field.value);
     std::string_view text = field.value;
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
     std::string out;
@@ -169,7 +169,7 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
         const std::string position = WrittenOrDefault(node.position, node.type, "position");
         const std::string orientation = WrittenOrDefault(node.orientation, node.type, "orientation");
         const std::string fieldOfView = WrittenOrDefault(node.fieldOfView, node.type, "fieldOfView");
-        const std::string description = DescriptionText(node.description, model.encoding);
+        const std::string description = DescriptionText(node.description, model.encoding, model.xmlCharset);
 
         // Where it looks, when it has a place of its own.
         std::string why;

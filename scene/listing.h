@@ -22,7 +22,8 @@ std::string ListingHeading(const CSceneModel& model, std::size_t index);
 
 // A description's text from its written value: a classic string's quotes and escapes, an XML
 // attribute's entities, undone.
-std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding);
+std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding,
+                            CXmlCharset charset = CXmlCharset::kUtf8);
 // A field's text on one line: runs of white space (line ends included) become one space.
 std::string OneLine(std::string_view text);
 // What a field holds when it is absent.

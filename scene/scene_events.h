@@ -9,6 +9,9 @@
 #include <vector>
 
 enum class CSceneEncoding { kVrml97, kX3dClassic, kX3dXml };
+// The character set an X3D XML file declares (encoding="..."): one byte a character for all
+// but UTF-8, so offsets are the file's bytes whichever it is.
+enum class CXmlCharset { kUtf8, kLatin1, kAscii };
 
 struct CSourcePos {
     std::uint64_t offset = 0;
@@ -69,6 +72,8 @@ public:
     // X3D XML only: the containerField attribute of the node (after its fields) or USE just
     // reported, which names the parent's field it goes into.
     virtual void ContainerField(std::string_view /*field*/) {}
+    // X3D XML only: the character set of its declaration, before the first node.
+    virtual void XmlCharset(CXmlCharset /*charset*/) {}
     // A PROTO body (classic PROTO ... { body }, XML ProtoBody) opens and closes. Nodes between
     // are not instances. EXTERNPROTO declarations have no body and are not reported.
     // Classic encodings: an EXTERNPROTO declaration (whose instances are reported as nodes).

@@ -120,6 +120,7 @@ struct CSceneModel {
     int lastTopLevelNode = -1;            // the last top-level Viewpoint, -1 when none
     std::string lineEnding = "\n";        // the file's first, for what is inserted
     CSceneUnits units;
+    CXmlCharset xmlCharset = CXmlCharset::kUtf8;  // X3D XML: how its attribute bytes read
     // Set before the scan: is this DEF name given to any node (outside PROTO bodies)? Only this
     // one name is watched, so memory does not grow with the names of a big scene.
     std::string watchedDef;
@@ -152,6 +153,7 @@ public:
 
     // The PROTOs read so far (top-level ones), by name.
     const std::map<std::string, CProtoDefinition, std::less<>>& Protos() const { return protos_; }
+    void XmlCharset(CXmlCharset charset) override { model_.xmlCharset = charset; }
 
 private:
     struct COpen {

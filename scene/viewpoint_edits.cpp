@@ -21,7 +21,7 @@ CSceneEdits XmlEdits(const CSceneModel& model, const CViewpointChange& change) {
         edit.offset = model.lastTopLevelNode >= 0
                           ? model.nodes[static_cast<std::size_t>(model.lastTopLevelNode)].endOffset
                           : model.sceneStartOffset;
-        edit.text = model.lineEnding + element;
+        edit.text = model.lineEnding + XmlInCharset(element, model.xmlCharset);
         edits.push_back(std::move(edit));
         return edits;
     }
@@ -30,9 +30,9 @@ CSceneEdits XmlEdits(const CSceneModel& model, const CViewpointChange& change) {
         const CWrittenField& written = node.Field(field.name);
         if (written.present) {
             edits.push_back(XmlReplaceAttributeEdit(written.valueOffset, written.value.size(), field.text,
-                                                    written.quote ? written.quote : '\''));
+                                                    written.quote ? written.quote : '\'', model.xmlCharset));
         } else {
-            edits.push_back(XmlInsertAttributeEdit(node.insertOffset, field.name, field.text, '\''));
+            edits.push_back(XmlInsertAttributeEdit(node.insertOffset, field.name, field.text, '\'', model.xmlCharset));
         }
     }
     // Inserted attributes share one offset: keep their order.

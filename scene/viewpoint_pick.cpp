@@ -41,7 +41,7 @@ std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model) {
         CViewpointPick pick;
         pick.number = ++number;
         pick.def = node.def;
-        if (node.description.present) pick.description = DescriptionText(node.description, model.encoding);
+        if (node.description.present) pick.description = DescriptionText(node.description, model.encoding, model.xmlCharset);
         double fov = 0;
         if (node.type != "OrthoViewpoint" && ReadSceneNumbers(FieldOrDefault(node, "fieldOfView"), &fov, 1)) {
             if (node.fieldOfView.present) fov *= model.units.angle;

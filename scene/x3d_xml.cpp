@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,8 +48,10 @@ class CXmlScanner {
 public:
     CXmlScanner(CSceneEvents& events, CScanError& error) : m_events(events), m_error(error)
     {
-        // UTF-8 whatever the declaration says: the byte spans reported are the file's own bytes.
-        m_parser = XML_ParserCreate("UTF-8");
+        // The declared encoding, as expat knows it; the byte spans reported are the file's own
+        // bytes, so only encodings of one byte a character (and UTF-8) are taken.
+        m_parser = XML_ParserCreate(nullptr);
+        XML_SetXmlDeclHandler(m_parser, &CXmlScanner::OnXmlDecl);
         XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &CXmlScanner::OnStart, &CXmlScanner::OnEnd);
         XML_SetCharacterDataHandler(m_parser, &CXmlScanner::OnText);
@@ -177,6 +180,24 @@ private:
 
     static void XMLCALL OnText(void* self, const XML_Char*, int) { static_cast<CXmlScanner*>(self)->Pass(); }
     static void XMLCALL OnOther(void* self, const XML_Char*, int) { static_cast<CXmlScanner*>(self)->Pass(); }
+    static void XMLCALL OnXmlDecl(void* self, const XML_Char*, const XML_Char* encoding, int)
+    {
+        auto* s = static_cast<CXmlScanner*>(self);
+        std::uint64_t start;
+        s->Event(&start);
+        const CSourcePos at = s->PosInEvent(start);
+        s->Pass();
+        std::string name = encoding ? encoding : "UTF-8";
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name == "ISO-8859-1")
+            s->m_events.XmlCharset(CXmlCharset::kLatin1);
+        else if (name == "US-ASCII")
+            s->m_events.XmlCharset(CXmlCharset::kAscii);
+        else if (name != "UTF-8")
+            s->Fail(at, "the file declares encoding=\"" + std::string(encoding) +
+                            "\", which is not read: save it as UTF-8, ISO-8859-1 or US-ASCII");
+    }
     void Pass()
     {
         std::uint64_t start;
@@ -498,11 +519,35 @@ bool ScanX3dXml(CByteSource& source, CSceneEvents& events, CScanError& error)
     return scanner.Scan(source);
 }
 
-std::string XmlEscapeAttribute(std::string_view value, char quote)
+std::string XmlInCharset(std::string_view utf8, CXmlCharset charset)
+{
+    if (charset == CXmlCharset::kUtf8)
+        return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += utf8[i];
+            continue;
+        }
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        std::uint32_t cp = lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + 1 < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+        if (charset == CXmlCharset::kLatin1 && cp <= 0xFF)
+            out += static_cast<char>(cp);
+        else
+            out += "&#" + std::to_string(cp) + ";";
+    }
+    return out;
+}
+
+std::string XmlEscapeAttribute(std::string_view value, char quote, CXmlCharset charset)
 {
     std::string out;
     out.reserve(value.size());
-    for (char c : value) {
+    for (const char c : value) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -515,7 +560,7 @@ std::string XmlEscapeAttribute(std::string_view value, char quote)
         default: out += c;
         }
     }
-    return out;
+    return XmlInCharset(out, charset);
 }
 
 namespace {
@@ -541,12 +586,16 @@ void AppendUtf8(std::string& out, std::uint32_t cp)
 
 }  // namespace
 
-std::optional<std::string> XmlDecodeAttribute(std::string_view raw)
+std::optional<std::string> XmlDecodeAttribute(std::string_view raw, CXmlCharset charset)
 {
     std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
+        if (charset == CXmlCharset::kLatin1 && static_cast<unsigned char>(c) >= 0x80) {
+            AppendUtf8(out, static_cast<unsigned char>(c));
+            continue;
+        }
         if (c != '&') {
             // An attribute's white space characters read as spaces (XML's normalization); a
             // CRLF is one line end, so one space.
@@ -592,19 +641,19 @@ std::optional<std::string> XmlDecodeAttribute(std::string_view raw)
 }
 
 CSceneEdit XmlReplaceAttributeEdit(std::uint64_t valueOffset, std::size_t valueLength, std::string_view newValue,
-                                   char quote)
+                                   char quote, CXmlCharset charset)
 {
-    return CSceneEdit{valueOffset, valueLength, XmlEscapeAttribute(newValue, quote)};
+    return CSceneEdit{valueOffset, valueLength, XmlEscapeAttribute(newValue, quote, charset)};
 }
 
 CSceneEdit XmlInsertAttributeEdit(std::uint64_t insertOffset, std::string_view name, std::string_view value,
-                                  char quote)
+                                  char quote, CXmlCharset charset)
 {
     std::string text = " ";
     text += name;
     text += '=';
     text += quote;
-    text += XmlEscapeAttribute(value, quote);
+    text += XmlEscapeAttribute(value, quote, charset);
     text += quote;
     return CSceneEdit{insertOffset, 0, std::move(text)};
 }

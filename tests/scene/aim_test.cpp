@@ -192,6 +192,43 @@ TEST(Aim, CenterOfRotationIsTheTargetInTheViewpointsOwnCoordinates) {
     EXPECT_NE(r.text.find("DEF Top Viewpoint { position 0 10 0 orientation "), std::string::npos) << r.text;
 }
 
+// X3D XML in the charset it declares: Latin-1 bytes read as their characters, and what is
+// written is what the charset holds, a character reference beyond it.
+TEST(Aim, XmlKeepsItsDeclaredEncoding) {
+    struct Case {
+        const char* encoding;
+        std::string before;  // the description as the file has it
+        std::string read;    // as listed, UTF-8
+        std::string written; // "Caf\u00e9 \u2615" as the file then has it
+    };
+    const Case cases[] = {
+        {"UTF-8", "Caf\xC3\xA9", "Caf\xC3\xA9", "Caf\xC3\xA9 \xE2\x98\x95"},
+        {"ISO-8859-1", "Caf\xE9", "Caf\xC3\xA9", "Caf\xE9 &#9749;"},
+        {"US-ASCII", "Caf&#233;", "Caf\xC3\xA9", "Caf&#233; &#9749;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string head = std::string("<?xml version='1.0' encoding='") + c.encoding + "'?>\n<X3D><Scene>\n";
+        const std::string text = head + "<Viewpoint description='" + c.before + "'/>\n</Scene></X3D>\n";
+        const CSceneModel model = LoadText(text);
+        ASSERT_EQ(model.places.size(), 1u);
+        EXPECT_EQ(DescriptionText(model.nodes[0].description, model.encoding, model.xmlCharset), c.read);
+        CAimOptions options;
+        options.description = "Caf\xC3\xA9 \xE2\x98\x95";
+        const CRewrite r = Aim(text, "1", {"0 0 5", "0 0 0", "0 1 0"}, options);
+        ASSERT_EQ(r.status, 0) << r.error;
+        EXPECT_NE(r.text.find("description='" + c.written + "'"), std::string::npos) << r.text;
+        const CSceneModel back = LoadText(r.text);
+        EXPECT_EQ(DescriptionText(back.nodes[0].description, back.encoding, back.xmlCharset), *options.description);
+    }
+    // Two bytes a character cannot be rewritten byte for byte: said so, not "not a scene".
+    CSceneModel model;
+    std::string error;
+    const std::string utf16("\xFF\xFE<\0X\0", 6);
+    EXPECT_EQ(LoadScene(MakeMemoryByteSource(utf16), model, &error), 1);
+    EXPECT_EQ(error, ": an XML file in UTF-16, which is not read: save it as UTF-8");
+}
+
 // LF, CRLF and the lone CR of classic Mac files are each a line end, for the line numbers and
 // for what is added; the chunks of 7 bytes cut CRLF in two.
 TEST(Add, TakesTheFilesOwnLineEnds) {

@@ -133,7 +133,7 @@ TEST(SceneHostileInput, GzipBombAndTruncatedGzipFilesAreRefused)
 {
     CTempFolder tmp;
     // 4 GiB of spaces after a header in 4097 gzip members (read as one stream, as gzip -d
-    // does), some 4 MiB on disk: refused by the default guard after its first 64 MiB.
+    // does), some 4 MiB on disk: refused at the bound, here 64 MiB, with memory flat.
     {
         const std::string member = Gzipped(std::string(1 << 20, ' '), 9);
         std::ofstream file(tmp / "bomb.wrl", std::ios::binary);
@@ -143,7 +143,9 @@ TEST(SceneHostileInput, GzipBombAndTruncatedGzipFilesAreRefused)
     }
     std::string error, answer;
     const std::uint64_t growth = PeakGrowthKiB([&] {
-        auto file = OpenByteSource(tmp / "bomb.wrl", &error);
+        CGunzipLimits limits;
+        limits.maxBytes = 64 << 20;
+        auto file = OpenByteSource(tmp / "bomb.wrl", limits, &error);
         answer = file ? ScanAll(std::move(file)) : error;
     });
     EXPECT_NE(answer.find("refused as a gzip bomb"), std::string::npos) << answer;

@@ -94,43 +94,32 @@ TEST(SceneSource, BrokenGzipEndsWithItsReason)
     }
 }
 
-TEST(SceneSource, GzipBombIsRefusedEarlyAndOrdinaryTextIsNot)
+TEST(SceneSource, GzipBombIsRefusedAndWhatOvixWroteIsNot)
 {
-    CGunzipLimits limits;
-    limits.freeBytes = 1 << 20;
-    limits.maxRatio = 200;
-    // 256 MiB of spaces is some 250 KiB compressed: refused right after the first free MiB,
-    // long before the end.
-    std::string bomb;
+    // 256 MiB of spaces, gzipped as Ovix writes a scene back: some 1000 times smaller.
+    std::string packed;
     {
-        auto out = MakeStringSink(&bomb);
+        auto out = MakeStringSink(&packed);
         auto sink = MakeGzipSink(*out);
         const std::string spaces(1 << 20, ' ');
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE(sink->Write(spaces));
         ASSERT_TRUE(sink->Finish());
     }
-    auto source = MakeGunzipSource(MakeMemoryByteSource(bomb), limits);
+    ASSERT_LT(packed.size(), std::size_t{1} << 20);
+    // Beyond the absolute bound it is refused, early...
+    CGunzipLimits limits;
+    limits.maxBytes = 3 << 20;
+    auto source = MakeGunzipSource(MakeMemoryByteSource(packed), limits);
+    EXPECT_EQ(DrainError(*source), "gzip data expands beyond 3 MiB; refused as a gzip bomb");
+    // ...and within the default one it is read whole, however well it compressed.
+    source = MakeGunzipSource(MakeMemoryByteSource(packed));
     std::uint64_t seen = 0;
     std::string_view chunk;
     while (source->Next(chunk))
         seen += chunk.size();
-    EXPECT_NE(source->Error().find("refused as a gzip bomb"), std::string::npos) << source->Error();
-    EXPECT_LT(seen, std::uint64_t{2} << 20);
-
-    // The absolute cap holds whatever the ratio.
-    limits.maxRatio = 100000;
-    limits.maxBytes = 3 << 20;
-    source = MakeGunzipSource(MakeMemoryByteSource(bomb), limits);
-    EXPECT_EQ(DrainError(*source), "gzip data expands beyond 3 MiB; refused as a gzip bomb");
-
-    // Scene text repeating itself compresses well below the ratio.
-    std::string scene = "#VRML V2.0 utf8\n";
-    for (int i = 0; scene.size() < (8u << 20); ++i)
-        scene += "Transform { translation " + std::to_string(i) + " 0 " + std::to_string(i % 97) +
-                 " children [ Shape { geometry Box { size 1 2 3 } } ] }\n";
-    source = MakeGunzipSource(MakeMemoryByteSource(Gzipped(scene, 9)), CGunzipLimits{1 << 20, 200, 1ull << 36});
-    EXPECT_TRUE(Drain(*source) == scene);
+    EXPECT_EQ(source->Error(), "");
+    EXPECT_EQ(seen, std::uint64_t{256} << 20);
 }
 
 TEST(SceneSource, FileChangingWhileReadIsAnError)
