@@ -24,7 +24,6 @@
 #include "res/resource.h"
 #include "tests/ui/modal_run.h"
 #include "tests/ui/preview_script.h"
-#include "tests/ui/weston_server.h"
 #include "ui/calc_dlg.h"
 
 namespace {
@@ -151,8 +150,7 @@ void RunNavigationScript(const std::string& work) {
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
-    // Where the pointer events go: the X server, also under a nested weston.
-    const std::string display = getenv("OVIX_TEST_XDISPLAY") ? getenv("OVIX_TEST_XDISPLAY") : getenv("DISPLAY");
+    const std::string display = getenv("OVIX_TEST_XDISPLAY");
     const std::string scene = work + "/box.wrl";
     std::ofstream(scene) << kBoxScene;
 
@@ -292,32 +290,8 @@ void RunNavigationScript(const std::string& work) {
     });
 }
 
-TEST(PreviewNavigation, OnX11TheBoxesFollowEveryGesture) {
-    unsetenv("OVIX_TEST_XDISPLAY");
-    RunOnX11(RunNavigationScript);
-}
+TEST(PreviewNavigation, OnX11TheBoxesFollowEveryGesture) { RunOnX11(RunNavigationScript); }
 
-TEST(PreviewNavigation, OnWaylandTheBoxesFollowEveryGesture) {
-    TempDir work;
-    setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
-    XvfbServer xvfb;
-    std::string error;
-    ASSERT_TRUE(xvfb.Start(kStepTimeoutMs, &error)) << error;
-    WestonServer weston;
-    ASSERT_TRUE(weston.Start(xvfb.Display(), 1000, 740, kStepTimeoutMs, &error)) << error;
-    for (const std::string& change : weston.ClientEnv()) {
-        const auto equals = change.find('=');
-        if (equals == std::string::npos) {
-            unsetenv(change.c_str());
-        } else {
-            setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
-        }
-    }
-    setenv("QT_QPA_PLATFORM", "wayland", 1);
-    setenv("OVIX_TEST_XDISPLAY", xvfb.Display().c_str(), 1);
-    // weston's X11 seat has its keyboard once the pointer has been in its window.
-    RunToEnd({"xdotool", "mousemove", "5", "300"}, {"DISPLAY=" + xvfb.Display()}, kStepTimeoutMs);
-    RunNavigationScript(work.path);
-}
+TEST(PreviewNavigation, OnWaylandTheBoxesFollowEveryGesture) { RunOnWeston(RunNavigationScript, 1000, 740); }
 
 }  // namespace
