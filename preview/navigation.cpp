@@ -203,10 +203,10 @@ bool CNavigation::Key(int key, Qt::KeyboardModifiers modifiers) {
         move = [&](const CCamera& c) { return shift ? Pan(c, -across, 0, view) : Orbit(c, kKeyTurn, 0); };
         break;
     case Qt::Key_Up:
-        move = [&](const CCamera& c) { return shift ? Pan(c, 0, across, view) : Orbit(c, 0, ClampTilt(c, kKeyTurn)); };
+        move = [&](const CCamera& c) { return shift ? Pan(c, 0, across, view) : Orbit(c, 0, kKeyTurn); };
         break;
     case Qt::Key_Down:
-        move = [&](const CCamera& c) { return shift ? Pan(c, 0, -across, view) : Orbit(c, 0, ClampTilt(c, -kKeyTurn)); };
+        move = [&](const CCamera& c) { return shift ? Pan(c, 0, -across, view) : Orbit(c, 0, -kKeyTurn); };
         break;
     case Qt::Key_Plus:
     case Qt::Key_Equal:

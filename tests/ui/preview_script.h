@@ -1,5 +1,6 @@
 // What the Preview's tests share: a folder of the test's own, finding the Preview (a module the
-// calculator loads), opening it with F3, and running a script on a test Xvfb of its own.
+// calculator loads), opening it with F3, and running a script on a test Xvfb of its own or on a
+// weston nested in one.
 #pragma once
 
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <gtest/gtest.h>
 
+#include "tests/ui/weston_server.h"
 #include "tests/ui/xvfb_server.h"
 
 inline constexpr int kStepTimeoutMs = 15000;
@@ -51,6 +53,7 @@ inline QWidget* PressF3(QWidget* window) {
 }
 
 // A script of the preview on xcb, under this test process's own Xvfb and settings folder.
+// OVIX_TEST_XDISPLAY names the X server, where XTest's pointer events go.
 inline void RunOnX11(void (*script)(const std::string& work)) {
     TempDir work;
     setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
@@ -58,7 +61,33 @@ inline void RunOnX11(void (*script)(const std::string& work)) {
     std::string error;
     ASSERT_TRUE(xvfb.Start(kStepTimeoutMs, &error)) << error;
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("OVIX_TEST_XDISPLAY", xvfb.Display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    script(work.path);
+}
+
+// The same as a native Wayland client of a weston nested in the test's own Xvfb, its output
+// width x height; OVIX_TEST_XDISPLAY names that Xvfb.
+inline void RunOnWeston(void (*script)(const std::string& work), int width, int height) {
+    TempDir work;
+    setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
+    XvfbServer xvfb;
+    std::string error;
+    ASSERT_TRUE(xvfb.Start(kStepTimeoutMs, &error)) << error;
+    WestonServer weston;
+    ASSERT_TRUE(weston.Start(xvfb.Display(), width, height, kStepTimeoutMs, &error)) << error;
+    for (const std::string& change : weston.ClientEnv()) {
+        const auto equals = change.find('=');
+        if (equals == std::string::npos) {
+            unsetenv(change.c_str());
+        } else {
+            setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+        }
+    }
+    setenv("QT_QPA_PLATFORM", "wayland", 1);
+    setenv("OVIX_TEST_XDISPLAY", xvfb.Display().c_str(), 1);
+    // weston's X11 seat has its keyboard once the pointer has been in its window.
+    RunToEnd({"xdotool", "mousemove", "5", "300"}, {"DISPLAY=" + xvfb.Display()}, kStepTimeoutMs);
     script(work.path);
 }

@@ -534,26 +534,6 @@ TEST(PreviewWindow, OnX11OffersTheRecentScenesAndOpensTheCommandLinesFile) { Run
 
 TEST(PreviewWindow, OnX11ShowsTheTypedCameraAndSurvivesABrokenScene) { RunOnX11(RunPreviewScript); }
 
-TEST(PreviewWindow, OnWaylandShowsTheTypedCameraAndSurvivesABrokenScene) {
-    TempDir work;
-    setenv("XDG_CONFIG_HOME", work.path.c_str(), 1);
-    XvfbServer xvfb;
-    std::string error;
-    ASSERT_TRUE(xvfb.Start(kStepTimeoutMs, &error)) << error;
-    WestonServer weston;
-    ASSERT_TRUE(weston.Start(xvfb.Display(), 800, 600, kStepTimeoutMs, &error)) << error;
-    for (const std::string& change : weston.ClientEnv()) {
-        const auto equals = change.find('=');
-        if (equals == std::string::npos) {
-            unsetenv(change.c_str());
-        } else {
-            setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
-        }
-    }
-    setenv("QT_QPA_PLATFORM", "wayland", 1);
-    // weston's X11 seat has its keyboard once the pointer has been in its window.
-    RunToEnd({"xdotool", "mousemove", "5", "300"}, {"DISPLAY=" + xvfb.Display()}, kStepTimeoutMs);
-    RunPreviewScript(work.path);
-}
+TEST(PreviewWindow, OnWaylandShowsTheTypedCameraAndSurvivesABrokenScene) { RunOnWeston(RunPreviewScript, 800, 600); }
 
 }  // namespace
