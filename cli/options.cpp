@@ -23,7 +23,7 @@ const char kCliUsage[] =
     "       ovix-cli --scene FILE --add [--def NAME] [OPTION]... [--in-place] POSITION TARGET UP\n"
     "       ovix-cli [OPTION]... --tour [FILE] [--duration S] [--loop] [--even-time]\n"
     "       ovix-cli --scene FILE --add-tour KEYS [--def NAME] [OPTION]... [--in-place]\n"
-    "       ovix-cli --tour KEYS --render-frames DIR [--fps N] [--size WxH] [--scene FILE] [--video OUT.mp4]\n"
+    "       ovix-cli --tour KEYS --render-frames DIR [--fps N] [--size WxH] [--scene FILE]\n"
     "       ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
     "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n"
     "       ovix-cli --help | --version\n"

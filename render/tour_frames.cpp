@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -204,7 +205,6 @@ int RunTourFrames(int argc, char** argv) {
     // As for one picture: the GL context is made on a thread of its own while this one reads
     // the scene. Every way out below is Leave(), which does not wait for that thread.
     CSceneRenderer::PrepareEnvironment();
-    setenv("GALLIVM_PERF", "nopt", 0);
     CEglOffscreen gl;
     std::string glError;
     bool glMade = false;
@@ -232,35 +232,60 @@ int RunTourFrames(int argc, char** argv) {
     const int digits = std::max(4, static_cast<int>(std::to_string(count).size()));
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
-    const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
+    // Each frame is compressed and written on a thread of its own while the next one is drawn:
+    // two pictures in memory, the one being written and the one just drawn.
+    const std::size_t stride = static_cast<std::size_t>(options.width) * 3;
+    std::vector<std::uint8_t> pictures[2];
+    for (auto& picture : pictures) picture.resize(stride * static_cast<std::size_t>(options.height));
+    std::future<std::string> writing;  // the frame before: empty, or what went wrong
+    const auto finishWriting = [&](long long frame) {
+        if (!writing.valid()) return;
+        const std::string failed = writing.get();
+        if (!failed.empty()) {
+            std::fprintf(stderr, "%sovix-cli: %s\n", terminal && frame > 1 ? "\n" : "", failed.c_str());
+            Leave(2);
+        }
+        if (terminal) {
+            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double left = spent / static_cast<double>(frame) * static_cast<double>(count - frame);
+            std::fprintf(stderr, "\rframe %lld of %lld, %.0f s left ", frame, count, std::ceil(left));
+            if (frame == count) std::fputc('\n', stderr);
+        }
+    };
     for (long long k = 0; k < count; ++k) {
         const CTourKey at = path.At(static_cast<double>(k) / static_cast<double>(steps));
         renderer.Draw(MakeRenderCamera(at.position, at.target, at.up, options.fieldOfView), options.width, options.height);
         if (k == 0) {
             for (const std::string& message : renderer.TakeMessages()) std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
         }
-        char name[64];
-        std::snprintf(name, sizeof name, "/frame%0*lld.png", digits, k + 1);
-        const std::string frame = options.folder + name;
-        // Written beside and renamed: a frame that is there is whole.
-        const std::string partial = options.folder + "/.partial" + (name + 1);
-        if (!WritePng(options.width, options.height, readBand, partial, error)) {
-            std::fprintf(stderr, "%sovix-cli: cannot write %s: %s\n", terminal && k > 0 ? "\n" : "", frame.c_str(), error.c_str());
-            Leave(2);
-        }
-        if (std::rename(partial.c_str(), frame.c_str()) != 0) {
-            const int failed = errno;
-            std::remove(partial.c_str());
-            std::fprintf(stderr, "%sovix-cli: cannot write %s: %s\n", terminal && k > 0 ? "\n" : "", frame.c_str(), std::strerror(failed));
-            Leave(2);
-        }
-        if (terminal) {
-            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double left = spent / static_cast<double>(k + 1) * static_cast<double>(count - k - 1);
-            std::fprintf(stderr, "\rframe %lld of %lld, %.0f s left ", k + 1, count, std::ceil(left));
-            if (k + 1 == count) std::fputc('\n', stderr);
-        }
+        std::vector<std::uint8_t>& picture = pictures[k % 2];
+        gl.ReadBand(0, options.height, picture.data());
+        finishWriting(k);
+        writing = std::async(std::launch::async, [&options, &picture, digits, stride, k] {
+            char name[64];
+            std::snprintf(name, sizeof name, "/frame%0*lld.png", digits, k + 1);
+            const std::string frame = options.folder + name;
+            // The picture is held lowest row first, as GL reads it: rows top .. top + count - 1
+            // lie together, in the order a band wants them.
+            const auto readBand = [&](int top, int rows, std::uint8_t* rgb) {
+                const std::size_t first = static_cast<std::size_t>(options.height - top - rows);
+                std::memcpy(rgb, picture.data() + first * stride, static_cast<std::size_t>(rows) * stride);
+            };
+            // Written beside and renamed: a frame that is there is whole.
+            const std::string partial = options.folder + "/.partial" + (name + 1);
+            std::string error;
+            if (!WritePng(options.width, options.height, readBand, partial, error)) {
+                return "cannot write " + frame + ": " + error;
+            }
+            if (std::rename(partial.c_str(), frame.c_str()) != 0) {
+                error = std::strerror(errno);
+                std::remove(partial.c_str());
+                return "cannot write " + frame + ": " + error;
+            }
+            return std::string();
+        });
     }
+    finishWriting(count);
 
     if (!options.video.empty()) {
         const std::string ffmpeg = OnPath("ffmpeg");

@@ -20,9 +20,25 @@ int LoadWatched(const std::string& path, CSceneModel& model, std::string* error,
     return status != 0 && watch->StopRequested() ? kReplaceStopped : status;
 }
 
-int AimInPlace(const std::string& path, const CChooseViewpoint* choose, std::optional<std::string> selector,
-               const CCameraTexts& camera, const CAimOptions& options, const std::optional<std::string>& watchedDef,
-               std::string* error, const CReplaceOptions& replace) {
+// The Viewpoint's change planned, its warnings passed on, and turned into edits.
+int PlanViewpoint(const CSceneModel& model, const std::optional<std::string>& selector, const CCameraTexts& camera,
+                  const CAimOptions& options, const CReplaceOptions& replace, CSceneEdits* edits,
+                  std::string* reason) {
+    CViewpointChange change;
+    const int planned = selector ? PlanAim(model, *selector, camera, options, &change, reason)
+                                 : PlanAdd(model, camera, options, &change, reason);
+    if (planned != 0) return planned;
+    if (replace.warnings != nullptr) {
+        replace.warnings->insert(replace.warnings->end(), change.warnings.begin(), change.warnings.end());
+    }
+    *edits = ViewpointEdits(model, change);
+    return 0;
+}
+
+}  // namespace
+
+int EditSceneFileInPlace(const std::string& path, const CSceneFileEdit& edit, std::string* error,
+                         const CReplaceOptions& replace) {
     auto fail = [&](const std::string& reason, int status) {
         *error = ": " + reason;
         return status;
@@ -39,28 +55,18 @@ int AimInPlace(const std::string& path, const CChooseViewpoint* choose, std::opt
     if (!ReadFileStamp(path, &stamp, &reason)) return fail(reason, 1);
 
     CSceneModel model;
-    if (watchedDef) model.watchedDef = *watchedDef;
+    if (edit.prepare) edit.prepare(model);
     if (const int loaded = LoadWatched(path, model, error, watch); loaded != 0) return loaded;
 
-    if (choose != nullptr) {
-        std::string chosen;
-        if (!(*choose)(model, &chosen, &reason)) return fail(reason, 1);
-        selector = chosen;
-    }
-
-    CViewpointChange change;
-    const int planned = selector ? PlanAim(model, *selector, camera, options, &change, &reason)
-                                 : PlanAdd(model, camera, options, &change, &reason);
+    CSceneEdits edits;
+    const int planned = edit.plan(model, &edits, &reason);
     if (planned != 0) return fail(reason, planned);
-    if (replace.warnings != nullptr) {
-        replace.warnings->insert(replace.warnings->end(), change.warnings.begin(), change.warnings.end());
-    }
-    const CSceneEdits edits = ViewpointEdits(model, change);
 
-    // The new file must read back as a scene with the same Viewpoints (one more for an added one).
-    const std::size_t expectedPlaces = model.places.size() + (selector ? 0 : 1);
+    // The new file must read back as a scene with the same Viewpoints (and the added ones).
+    const std::size_t expectedPlaces = model.places.size() + edit.addedPlaces;
     const CVerifyFile verify = [&](const std::string& tmpPath, std::string* why) {
         CSceneModel check;
+        if (edit.prepare) edit.prepare(check);
         if (LoadWatched(tmpPath, check, why, watch) != 0) {
             *why = "it" + *why;
             return false;
@@ -70,7 +76,7 @@ int AimInPlace(const std::string& path, const CChooseViewpoint* choose, std::opt
                    std::to_string(expectedPlaces);
             return false;
         }
-        return true;
+        return !edit.check || edit.check(check, why);
     };
     CReplaceOptions withLock = replace;
     withLock.expected = &stamp;
@@ -80,16 +86,28 @@ int AimInPlace(const std::string& path, const CChooseViewpoint* choose, std::opt
     return 0;
 }
 
-}  // namespace
-
 int AimSceneFileInPlace(const std::string& path, const std::optional<std::string>& selector,
                         const CCameraTexts& camera, const CAimOptions& options,
                         const std::optional<std::string>& watchedDef, std::string* error,
                         const CReplaceOptions& replace) {
-    return AimInPlace(path, nullptr, selector, camera, options, watchedDef, error, replace);
+    CSceneFileEdit edit;
+    edit.prepare = [&](CSceneModel& model) {
+        if (watchedDef) model.watchedDef = *watchedDef;
+    };
+    edit.plan = [&](const CSceneModel& model, CSceneEdits* edits, std::string* reason) {
+        return PlanViewpoint(model, selector, camera, options, replace, edits, reason);
+    };
+    edit.addedPlaces = selector ? 0 : 1;
+    return EditSceneFileInPlace(path, edit, error, replace);
 }
 
 int AimChosenViewpointInPlace(const std::string& path, const CChooseViewpoint& choose, const CCameraTexts& camera,
                               const CAimOptions& options, std::string* error, const CReplaceOptions& replace) {
-    return AimInPlace(path, &choose, std::nullopt, camera, options, std::nullopt, error, replace);
+    CSceneFileEdit edit;
+    edit.plan = [&](const CSceneModel& model, CSceneEdits* edits, std::string* reason) {
+        std::string chosen;
+        if (!choose(model, &chosen, reason)) return 1;
+        return PlanViewpoint(model, chosen, camera, options, replace, edits, reason);
+    };
+    return EditSceneFileInPlace(path, edit, error, replace);
 }

@@ -1,9 +1,6 @@
 #include "scene/nodes_add.h"
 
-#include "scene/file_lock.h"
-
-#include "scene/replace_file.h"
-#include "scene/scene_model_load.h"
+#include "scene/aim_file.h"
 
 void WatchNames(const CNodesToAdd& nodes, CSceneModel& model) {
     if (nodes.names.empty()) return;
@@ -40,49 +37,16 @@ int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits
 
 int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes, std::string* error,
                                const CReplaceOptions& replace) {
-    auto fail = [&](const std::string& reason, int status) {
-        *error = ": " + reason;
-        return status;
+    CSceneFileEdit edit;
+    edit.prepare = [&nodes](CSceneModel& model) { WatchNames(nodes, model); };
+    edit.plan = [&nodes](const CSceneModel& model, CSceneEdits* edits, std::string* reason) {
+        return PlanAddNodes(model, nodes, edits, reason);
     };
-    CReplaceWatch* watch = replace.watch;
-    // Held from the first read to the rename, as for an aimed Viewpoint.
-    CFileLock lock;
-    std::string reason;
-    const int locked = lock.Lock(path, &reason, [watch] { return watch && watch->StopRequested(); });
-    if (locked == CFileLock::kStopped) return kReplaceStopped;
-    if (locked != 0) return fail(reason, locked);
-    // Taken before the first read, so that a change by someone else meanwhile is not overwritten.
-    CFileStamp stamp;
-    if (!ReadFileStamp(path, &stamp, &reason)) return fail(reason, 1);
-    CSceneModel model;
-    WatchNames(nodes, model);
-    if (LoadScene(path, model, error) != 0) return 1;
-    CSceneEdits edits;
-    if (PlanAddNodes(model, nodes, &edits, &reason) != 0) return fail(reason, 1);
-
-    const std::size_t expectedPlaces = model.places.size() + 1;
-    const CVerifyFile verify = [&](const std::string& tmpPath, std::string* why) {
-        CSceneModel check;
-        WatchNames(nodes, check);
-        if (LoadScene(tmpPath, check, why) != 0) {
-            *why = "it" + *why;
-            return false;
-        }
-        if (check.places.size() != expectedPlaces) {
-            *why = "it lists " + std::to_string(check.places.size()) + " Viewpoints instead of " +
-                   std::to_string(expectedPlaces);
-            return false;
-        }
-        if (!nodes.names.empty() && !check.watchedDefSeen) {
-            *why = "it has no node named " + nodes.names.front();
-            return false;
-        }
-        return true;
+    edit.addedPlaces = 1;
+    edit.check = [&nodes](const CSceneModel& check, std::string* why) {
+        if (nodes.names.empty() || check.watchedDefSeen) return true;
+        *why = "it has no node named " + nodes.names.front();
+        return false;
     };
-    CReplaceOptions withLock = replace;
-    withLock.expected = &stamp;
-    withLock.lock = &lock;
-    const int status = RewriteFileInPlace(path, edits, verify, &reason, withLock);
-    if (status != 0) return status == kReplaceStopped ? status : fail(reason, status);
-    return 0;
+    return EditSceneFileInPlace(path, edit, error, replace);
 }

@@ -75,3 +75,23 @@ def centroid(rows, test):
             if test(pixel):
                 xs, ys, count = xs + x, ys + y, count + 1
     return (xs / count, ys / count, count) if count else None
+
+
+def triple(v):
+    return " ".join(repr(float(c)) for c in v)
+
+
+def balls(target, green, radius, x3d):
+    """A red ball at target and a green one at green, lit by nothing but themselves, as VRML97
+    nodes or X3D XML elements."""
+    out = []
+    for where, colour in ((target, "1 0 0"), (green, "0 1 0")):
+        if x3d:
+            out.append(f"<Transform translation='{triple(where)}'><Shape><Appearance>"
+                       f"<Material diffuseColor='0 0 0' emissiveColor='{colour}'/></Appearance>"
+                       f"<Sphere radius='{radius!r}'/></Shape></Transform>")
+        else:
+            out.append(f"Transform {{ translation {triple(where)} children Shape {{ appearance Appearance "
+                       f"{{ material Material {{ diffuseColor 0 0 0 emissiveColor {colour} }} }} "
+                       f"geometry Sphere {{ radius {radius!r} }} }} }}")
+    return "\n".join(out)

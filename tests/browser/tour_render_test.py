@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import sys
 
-from browser_support import centroid, read_png, start_xvfb
+from browser_support import balls, centroid, read_png, start_xvfb, triple
 
 CLI, WORK = sys.argv[1], sys.argv[2]
 WIDTH, HEIGHT = 320, 240
@@ -31,31 +31,13 @@ TOURS = [
 ]
 
 
-def triple(v):
-    return " ".join(repr(float(c)) for c in v)
-
-
-def markers(target, green, radius, x3d):
-    out = []
-    for where, colour in ((target, "1 0 0"), (green, "0 1 0")):
-        if x3d:
-            out.append(f"<Transform translation='{triple(where)}'><Shape><Appearance>"
-                       f"<Material diffuseColor='0 0 0' emissiveColor='{colour}'/></Appearance>"
-                       f"<Sphere radius='{radius!r}'/></Shape></Transform>")
-        else:
-            out.append(f"Transform {{ translation {triple(where)} children Shape {{ appearance Appearance "
-                       f"{{ material Material {{ diffuseColor 0 0 0 emissiveColor {colour} }} }} "
-                       f"geometry Sphere {{ radius {radius!r} }} }} }}")
-    return "\n".join(out)
-
-
 def scene(tour, target, green, radius, x3d):
     if x3d:
         return ("<?xml version='1.0' encoding='UTF-8'?>\n<X3D profile='Interchange' version='3.2'>\n"
                 f"<Scene>\n<NavigationInfo headlight='false'/>\n{tour}"
-                f"{markers(target, green, radius, True)}\n</Scene>\n</X3D>\n")
+                f"{balls(target, green, radius, True)}\n</Scene>\n</X3D>\n")
     return (f"#VRML V2.0 utf8\nNavigationInfo {{ headlight FALSE }}\n{tour}"
-            f"{markers(target, green, radius, False)}\n")
+            f"{balls(target, green, radius, False)}\n")
 
 
 def main():

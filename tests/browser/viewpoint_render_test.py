@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import sys
 
-from browser_support import centroid, read_png, start_xvfb
+from browser_support import balls, centroid, read_png, start_xvfb, triple
 
 CLI, WORK = sys.argv[1], sys.argv[2]
 WIDTH, HEIGHT = 320, 240
@@ -30,24 +30,6 @@ CAMERAS = [
 
 def sub(a, b):
     return [a[i] - b[i] for i in range(3)]
-
-
-def triple(v):
-    return " ".join(repr(float(c)) for c in v)
-
-
-def balls(target, green, radius, x3d):
-    out = []
-    for where, colour in ((target, "1 0 0"), (green, "0 1 0")):
-        if x3d:
-            out.append(f"<Transform translation='{triple(where)}'><Shape><Appearance>"
-                       f"<Material diffuseColor='0 0 0' emissiveColor='{colour}'/></Appearance>"
-                       f"<Sphere radius='{radius!r}'/></Shape></Transform>")
-        else:
-            out.append(f"Transform {{ translation {triple(where)} children Shape {{ appearance Appearance "
-                       f"{{ material Material {{ diffuseColor 0 0 0 emissiveColor {colour} }} }} "
-                       f"geometry Sphere {{ radius {radius!r} }} }} }}")
-    return "\n".join(out)
 
 
 def scene(viewpoint, target, green, radius, x3d):

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct TourCase {
     std::vector<CTourKey> keys;
     bool evenTime = false;
 };
+
+// A failing case names itself, not its bytes.
+void PrintTo(const TourCase& tour, std::ostream* out) { *out << tour.label; }
 
 std::vector<CTourKey> Shifted(std::vector<CTourKey> keys, const CVector3& by) {
     for (CTourKey& key : keys) {
