@@ -27,6 +27,7 @@
 
 #include "render/extern_protos.h"
 #include "render/texture_files.h"
+#include "render/vrml_background.h"
 #include "render/vrml_lights.h"
 #include "scene/vrml97_from_x3d.h"
 
@@ -98,6 +99,7 @@ void InitCoinOnce() {
     SoDB::init();
     CVrmlLights::Prepare();
     PrepareTextureReading();
+    PrepareVrmlBackground();
     // Textures are read with the scene, so that a missing one is reported at once.
     SoVRMLImageTexture::setDelayFetchURL(FALSE);
     SoReadError::setHandlerCallback(CollectError, nullptr);

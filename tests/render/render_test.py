@@ -209,7 +209,15 @@ def test_messages(work):
          "extended.wrl: left out what VRML97 has no form for: Box.solid, Effect, Inline \"car.glb\"", True),
         (write("texture.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
                               "{ url \"nothere.png\" } } geometry Box { } }\n"), 0,
-         "texture.wrl: Could not read texture file: nothere.png", True),
+         "texture.wrl:2: Could not read texture file: nothere.png", True),
+        # A texture that is there but cannot be read says what it is.
+        (write("cut.ppm", "P6\n4 4\n255\nabc"), 0, None, False),
+        (write("cut.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
+                          "{ url \"cut.ppm\" } } geometry Box { } }\n"), 0,
+         "cut.wrl:2: texture cut.ppm is a PPM image cut short", True),
+        (write("tiff.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
+                           "{ url \"box.tif\" } } geometry Box { } }\n"), 0,
+         "tiff.wrl:2: texture box.tif is a TIFF image, a format Ovix does not read", True),
         # A PROTO file that is missing, or lacks the PROTO: an empty stand-in, the rest drawn.
         (write("externproto.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size exposedField "
                                   "MFString names eventIn SFBool go ] [ \"missing_protos.wrl#Thing\" "
@@ -230,7 +238,11 @@ def test_messages(work):
         (write("broken.x3d", "<X3D><Scene>\n<Shape><Box></Shape>\n</Scene></X3D>\n"), 1,
          "broken.x3d:2:", False),
     ]
+    with open(os.path.join(work, "box.tif"), "wb") as file:
+        file.write(b"II*\0" + bytes(64))
     for path, status, message, picture in cases:
+        if path.endswith(".ppm"):
+            continue  # a texture for the scene after it
         out = path + ".png"
         result = render(work, out, ((0, 0, 10), (0, 0, 0), (0, 1, 0)), (64, 48), path)
         lines = result.stderr.splitlines()
