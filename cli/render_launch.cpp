@@ -19,7 +19,10 @@ bool WantsRender(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         if (arg == "--") return false;
-        if (arg == "--render" || arg.starts_with("--render=")) return true;
+        if (arg == "--render" || arg.starts_with("--render=") || arg == "--render-all" ||
+            arg.starts_with("--render-all=")) {
+            return true;
+        }
         // The values of options that take one are not options themselves.
         if (arg == "--description" || arg == "--digits" || arg == "--fov" || arg == "--jobs" ||
             arg == "--size" || arg == "--scene" || arg == "--viewpoint") {
