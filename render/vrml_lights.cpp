@@ -13,6 +13,7 @@
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLDirectionalLight.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
@@ -117,6 +118,19 @@ void* MakeTextBothSides() { return new CTextBothSides; }
 }  // namespace
 
 void CShapeInReach::GLRender(SoGLRenderAction* action) {
+    // VRML97: a Shape with no Material is not lit, and white (or its texture's colours).
+    const auto* look = static_cast<const SoVRMLAppearance*>(appearance.getValue());
+    if (look == nullptr || !look->isOfType(SoVRMLAppearance::getClassTypeId()) || look->material.getValue() == nullptr) {
+        SoState* state = action->getState();
+        state->push();
+        static SoColorPacker packer;
+        const SbColor white(1, 1, 1);
+        SoLazyElement::setDiffuse(state, this, 1, &white, &packer);
+        SoLazyElement::setLightModel(state, SoLazyElement::BASE_COLOR);
+        SoVRMLShape::GLRender(action);
+        state->pop();
+        return;
+    }
     CVrmlLights::CState* lit = nullptr;
     for (CVrmlLights::CState* scene : g_scenes) {
         if (action->getCurPath()->containsNode(scene->scene)) lit = scene;
