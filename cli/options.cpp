@@ -20,6 +20,7 @@ const char kCliUsage[] =
     "       ovix-cli --scene FILE --add [--def NAME] [OPTION]... [--in-place] POSITION TARGET UP\n"
     "       ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
     "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n"
+    "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n"
     "       ovix-cli --help | --version\n"
     "\n"
     "Prints the VRML Viewpoint line for a camera at POSITION looking at TARGET with UP as its\n"
