@@ -4,11 +4,10 @@ PGM and PPM textures (plain and raw), Text seen from behind, and Background's sk
 colours at their angles, looked at level and from above.
 Usage: picture_test.py OVIX_CLI"""
 import os
-import shutil
 import sys
 import tempfile
 
-from browser_compare import Browser, ours
+from browser_compare import Browser, finish, ours
 
 CLI = sys.argv[1]
 SIZE = (160, 120)  # view3dscene draws no smaller than 100 x 100
@@ -74,13 +73,7 @@ def main():
             print(f"text from behind: brightest stroke {here:.0f} here, {there:.0f} in view3dscene")
             if abs(here - there) > 40:
                 failures.append(f"text from behind: brightest stroke {here:.0f} here but {there:.0f} in view3dscene")
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        print("pictures kept in", work)
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    sys.exit(1 if failures else 0)
+    finish(work, failures)
 
 
 main()

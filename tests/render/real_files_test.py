@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from browser_compare import Browser, ours
+from browser_compare import Browser, finish, ours
 
 CLI, CACHE = sys.argv[1], sys.argv[2]
 SKIP = 77
@@ -127,13 +127,7 @@ def main():
                 print(f"{name}: shown only (Coin shades between corners)")
             elif off > 0.2 or r < 0.6:
                 failures.append(f"{name}: brightness {off * 100:.0f} % off, correlation {r:.2f}")
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        print("pictures kept in", work)
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    sys.exit(1 if failures else 0)
+    finish(work, failures)
 
 
 main()
