@@ -60,7 +60,10 @@ const char kCliUsage[] =
     "                        VRML97 file, also gzipped), or a ground grid, the axes, a yellow\n"
     "                        ball at TARGET and a cyan one along UP; with --viewpoint SEL,\n"
     "                        from that Viewpoint of the scene (its world place and fieldOfView)\n"
-    "  --size WxH            the picture's size for --render, 1 to 8192 each (default 640x480)\n"
+    "  --render-all OUT      every Viewpoint of --scene: a contact sheet OUT.png of labelled\n"
+    "                        pictures, or one PNG each in the folder OUT/\n"
+    "  --size WxH            the picture's size for --render, 1 to 8192 each (default 640x480;\n"
+    "                        320x240 a picture for --render-all)\n"
     "Where the calculator guesses, a warning goes to standard error and the status stays 0.\n"
     "Exit status: 0 on success, 1 when an input was wrong, 2 on a usage or write error;\n"
     "nothing is written on standard output for a camera that failed.\n";
