@@ -1,8 +1,9 @@
 #!/bin/bash
 # The renderer's figures: a new camera to the Preview's picture on screen, 200,000 triangles at
 # 640x480 on llvmpipe (target: 100 ms), and ovix-cli --render against view3dscene --screenshot
-# as whole processes (target: at least 3 times faster), with their peak memory; and a drag
-# over the Preview (navigation_drag).
+# as whole processes (target: at least 3 times faster), with their peak memory; a drag over
+# the Preview (navigation_drag); a contact sheet of 12 Viewpoints against 12 view3dscene runs
+# (target: at least 5 times faster).
 # usage: render.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -38,4 +39,7 @@ fi
 while read -r factor; do
   (( $(echo "$factor >= 3" | bc) )) || { echo "MISSED: ovix-cli --render is less than 3 times as fast"; status=1; }
 done < <(sed -En 's/.*\| ([0-9.]+)x faster$/\1/p' "$work/versus")
+"$here/render/render_all_vs_browser.sh" "$build/ovix-cli" | tee "$work/sheet"
+factor=$(sed -En 's/.*\| ([0-9.]+)x faster$/\1/p' "$work/sheet")
+(( $(echo "$factor >= 5" | bc) )) || { echo "MISSED: ovix-cli --render-all is less than 5 times as fast"; status=1; }
 exit $status

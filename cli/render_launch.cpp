@@ -37,7 +37,7 @@ bool WantsRender(int argc, const char* const* argv) {
         const std::string_view arg(argv[i]);
         if (arg == "--") return false;
         if (arg == "--render" || arg.starts_with("--render=") || arg == "--render-frames" ||
-            arg.starts_with("--render-frames=")) {
+            arg.starts_with("--render-frames=") || arg == "--render-all" || arg.starts_with("--render-all=")) {
             return true;
         }
         if (TakesValue(arg)) ++i;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "render/contact_sheet.h"
 #include "render/egl_offscreen.h"
 #include "render/image.h"
 #include "render/open_guard.h"
@@ -28,7 +29,8 @@ namespace {
 
 const char kUsage[] =
     "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
-    "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n";
+    "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n"
+    "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n";
 
 struct CRenderOptions {
     std::string out;
@@ -40,6 +42,8 @@ struct CRenderOptions {
     bool fovGiven = false;
     bool force = false;  // an existing file that is not a PNG is replaced too
     bool vet = false;    // the Preview's trial: read and draw, write nothing (see preview/)
+    bool sizeGiven = false;
+    std::string all;  // --render-all: every Viewpoint, into this sheet or folder
     std::vector<std::string> inputs;
 };
 
@@ -82,7 +86,7 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             continue;
         }
         const bool takesValue = name == "--render" || name == "--size" || name == "--fov" ||
-                                name == "--scene" || name == "--viewpoint";
+                                name == "--scene" || name == "--viewpoint" || name == "--render-all";
         if (!takesValue) return "option '" + std::string(name) + "' does not go with --render";
         if (!attached) {
             if (i + 1 >= argc) return std::string(name) + " needs a value";
@@ -91,7 +95,11 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
         if (name == "--render") {
             if (value.empty()) return "--render needs a file name";
             options.out = value;
+        } else if (name == "--render-all") {
+            if (value.empty()) return "--render-all needs a file or folder name";
+            options.all = value;
         } else if (name == "--size") {
+            options.sizeGiven = true;
             if (!ReadSize(value, options.width, options.height)) {
                 return "--size: expected WIDTHxHEIGHT, each 1 to 8192, got '" + std::string(value) + "'";
             }
@@ -115,6 +123,13 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
     if (options.vet) {
         if (options.scene.empty()) return "--vet needs --scene FILE";
         options.out.clear();
+    }
+    if (!options.all.empty()) {
+        if (options.scene.empty()) return "--render-all needs --scene FILE";
+        if (!options.out.empty() || !options.viewpoint.empty() || options.fovGiven || !options.inputs.empty()) {
+            return "--render-all takes only --scene and --size: each Viewpoint has its own camera";
+        }
+        return {};
     }
     if (!options.viewpoint.empty()) {
         if (options.scene.empty()) return "--viewpoint needs --scene FILE";
@@ -171,6 +186,18 @@ int main(int argc, char** argv) {
     // and the scene into Coin, which stays on this thread. Every way out below is Leave(), which
     // does not wait for that thread.
     CSceneRenderer::PrepareEnvironment();
+    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
+    if (!options.all.empty()) {
+        CRenderAllRequest request;
+        request.scene = options.scene;
+        request.out = options.all;
+        if (options.sizeGiven) {
+            request.width = options.width;
+            request.height = options.height;
+        }
+        request.platform = platform ? platform : "";
+        Leave(RenderAll(request));
+    }
     // Each run compiles llvmpipe's shaders anew (its disk cache keeps only some), and for one
     // picture LLVM's optimisation passes cost more than they save; the pixels are the same.
     // Environment variables are set before the thread below starts reading them.
@@ -178,7 +205,6 @@ int main(int argc, char** argv) {
     CEglOffscreen gl;
     std::string glError;
     bool glMade = false;
-    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
     std::thread glMaker([&] {
         glMade = gl.Create(options.width, options.height, platform ? platform : "", glError);
         if (glMade) gl.Release();

@@ -31,6 +31,7 @@
 #include "render/scene_files.h"
 #include "render/shape_limits.h"
 #include "render/texture_files.h"
+#include "render/vrml_background.h"
 #include "render/vrml_lights.h"
 #include "scene/vrml97_from_x3d.h"
 
@@ -102,6 +103,7 @@ void InitCoinOnce() {
     SoDB::init();
     CVrmlLights::Prepare();
     PrepareTextureReading();
+    PrepareVrmlBackground();
     // Textures are read with the scene, so that a missing one is reported at once.
     SoVRMLImageTexture::setDelayFetchURL(FALSE);
     SoReadError::setHandlerCallback(CollectError, nullptr);

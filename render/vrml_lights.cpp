@@ -7,10 +7,13 @@
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/elements/SoGLLightIdElement.h>
+#include <Inventor/elements/SoLazyElement.h>
+#include <Inventor/misc/SoState.h>
 #include <Inventor/elements/SoModelMatrixElement.h>
 #include <Inventor/nodes/SoCallback.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLDirectionalLight.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
@@ -18,6 +21,7 @@
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLSpotLight.h>
 #include <Inventor/VRMLnodes/SoVRMLSwitch.h>
+#include <Inventor/VRMLnodes/SoVRMLText.h>
 
 #include <GL/gl.h>
 
@@ -35,6 +39,44 @@ struct CWorldLight {
 };
 
 }  // namespace
+
+// VRML's Shape, which draws itself with the lights that do not reach its box switched off.
+// Coin makes one of these for every Shape it reads once CVrmlLights::Prepare has run.
+class CShapeInReach : public SoVRMLShape {
+    SO_NODE_HEADER(CShapeInReach);
+
+public:
+    static void initClass() { SO_NODE_INIT_CLASS(CShapeInReach, SoVRMLShape, "VRMLShape"); }
+    CShapeInReach() { SO_NODE_CONSTRUCTOR(CShapeInReach); }
+    void GLRender(SoGLRenderAction* action) override;
+
+protected:
+    ~CShapeInReach() override = default;
+};
+
+SO_NODE_SOURCE(CShapeInReach)
+
+// VRML's Text, lit from both sides as browsers light it.
+class CTextBothSides : public SoVRMLText {
+    SO_NODE_HEADER(CTextBothSides);
+
+public:
+    static void initClass() { SO_NODE_INIT_CLASS(CTextBothSides, SoVRMLText, "VRMLText"); }
+    CTextBothSides() { SO_NODE_CONSTRUCTOR(CTextBothSides); }
+    void GLRender(SoGLRenderAction* action) override {
+        SoState* state = action->getState();
+        state->push();
+        SoLazyElement::setTwosideLighting(state, TRUE);
+        SoLazyElement::setBackfaceCulling(state, FALSE);
+        SoVRMLText::GLRender(action);
+        state->pop();
+    }
+
+protected:
+    ~CTextBothSides() override = default;
+};
+
+SO_NODE_SOURCE(CTextBothSides)
 
 struct CVrmlLights::CState {
     SoSeparator* scene = nullptr;
@@ -70,25 +112,25 @@ bool Reaches(const CWorldLight& light, const SbBox3f& box) {
     return squared <= light.radius * light.radius;
 }
 
-// VRML's Shape, which draws itself with the lights that do not reach its box switched off.
-// Coin makes one of these for every Shape it reads once CVrmlLights::Prepare has run.
-class CShapeInReach : public SoVRMLShape {
-    SO_NODE_HEADER(CShapeInReach);
-
-public:
-    static void initClass() { SO_NODE_INIT_CLASS(CShapeInReach, SoVRMLShape, "VRMLShape"); }
-    CShapeInReach() { SO_NODE_CONSTRUCTOR(CShapeInReach); }
-    void GLRender(SoGLRenderAction* action) override;
-
-protected:
-    ~CShapeInReach() override = default;
-};
-
-SO_NODE_SOURCE(CShapeInReach)
-
 void* MakeShapeInReach() { return new CShapeInReach; }
+void* MakeTextBothSides() { return new CTextBothSides; }
+
+}  // namespace
 
 void CShapeInReach::GLRender(SoGLRenderAction* action) {
+    // VRML97: a Shape with no Material is not lit, and white (or its texture's colours).
+    const auto* look = static_cast<const SoVRMLAppearance*>(appearance.getValue());
+    if (look == nullptr || !look->isOfType(SoVRMLAppearance::getClassTypeId()) || look->material.getValue() == nullptr) {
+        SoState* state = action->getState();
+        state->push();
+        static SoColorPacker packer;
+        const SbColor white(1, 1, 1);
+        SoLazyElement::setDiffuse(state, this, 1, &white, &packer);
+        SoLazyElement::setLightModel(state, SoLazyElement::BASE_COLOR);
+        SoVRMLShape::GLRender(action);
+        state->pop();
+        return;
+    }
     CVrmlLights::CState* lit = nullptr;
     for (CVrmlLights::CState* scene : g_scenes) {
         if (action->getCurPath()->containsNode(scene->scene)) lit = scene;
@@ -119,6 +161,8 @@ void CShapeInReach::GLRender(SoGLRenderAction* action) {
     for (const int id : off) glEnable(GL_LIGHT0 + id);
 }
 
+namespace {
+
 bool IsGroupOfChoices(const SoNode* node) {
     return node->isOfType(SoVRMLSwitch::getClassTypeId()) || node->isOfType(SoVRMLLOD::getClassTypeId()) ||
            node->isOfType(SoSwitch::getClassTypeId());
@@ -142,6 +186,8 @@ float WorldLength(const SbMatrix& matrix, float length) {
 void CVrmlLights::Prepare() {
     CShapeInReach::initClass();
     SoType::overrideType(SoVRMLShape::getClassTypeId(), MakeShapeInReach);
+    CTextBothSides::initClass();
+    SoType::overrideType(SoVRMLText::getClassTypeId(), MakeTextBothSides);
 }
 
 CVrmlLights::CVrmlLights(SoSeparator* scene) : m_state(std::make_unique<CState>()) {

@@ -47,3 +47,14 @@ def ours(cli, work, scene, out, size, viewpoint="1"):
                             env=no_display_env(work), timeout=120)
     rows = read_png(out) if result.returncode == 0 and os.path.exists(out) else None
     return result, rows
+
+
+def finish(work, failures):
+    """Says each failure, keeps the pictures when there is one, and exits with the verdict."""
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        print("pictures kept in", work)
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    sys.exit(1 if failures else 0)

@@ -5,11 +5,10 @@ Transform, after the shape, in a PROTO body, in an Inline), a DirectionalLight a
 on, intensity, ambientIntensity, attenuation, colour and radius (scaled with its Transform) count.
 Usage: lights_test.py OVIX_CLI"""
 import os
-import shutil
 import sys
 import tempfile
 
-from browser_compare import Browser, ours
+from browser_compare import Browser, finish, ours
 
 CLI = sys.argv[1]
 
@@ -65,13 +64,7 @@ def main():
             print(f"{placement}: centre {here} here, {there} in view3dscene")
             if max(abs(a - b) for a, b in zip(here, there)) > TOLERANCE:
                 failures.append(f"{placement}: centre {here} here but {there} in view3dscene")
-    for failure in failures:
-        print("FAIL:", failure)
-    if failures:
-        print("pictures kept in", work)
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    sys.exit(1 if failures else 0)
+    finish(work, failures)
 
 
 main()

@@ -211,7 +211,15 @@ def test_messages(work):
          "extended.wrl: left out what VRML97 has no form for: Box.solid, Effect, Inline \"car.glb\"", True),
         (write("texture.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
                               "{ url \"nothere.png\" } } geometry Box { } }\n"), 0,
-         "texture.wrl: Could not read texture file: nothere.png", True),
+         "texture.wrl:2: Could not read texture file: nothere.png", True),
+        # A texture that is there but cannot be read says what it is.
+        (write("cut.ppm", "P6\n4 4\n255\nabc"), 0, None, False),
+        (write("cut.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
+                          "{ url \"cut.ppm\" } } geometry Box { } }\n"), 0,
+         "cut.wrl:2: texture cut.ppm is a PPM image cut short", True),
+        (write("tiff.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
+                           "{ url \"box.tif\" } } geometry Box { } }\n"), 0,
+         "tiff.wrl:2: texture box.tif is a TIFF image, a format Ovix does not read", True),
         # A PROTO file that is missing, or lacks the PROTO: an empty stand-in, the rest drawn.
         (write("externproto.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size exposedField "
                                   "MFString names eventIn SFBool go ] [ \"missing_protos.wrl#Thing\" "
@@ -232,7 +240,11 @@ def test_messages(work):
         (write("broken.x3d", "<X3D><Scene>\n<Shape><Box></Shape>\n</Scene></X3D>\n"), 1,
          "broken.x3d:2:", False),
     ]
+    with open(os.path.join(work, "box.tif"), "wb") as file:
+        file.write(b"II*\0" + bytes(64))
     for path, status, message, picture in cases:
+        if path.endswith(".ppm"):
+            continue  # a texture for the scene after it
         out = path + ".png"
         result = render(work, out, ((0, 0, 10), (0, 0, 0), (0, 1, 0)), (64, 48), path)
         lines = result.stderr.splitlines()
@@ -324,6 +336,55 @@ def test_viewpoint(work):
         print(f"--viewpoint {selector}: status {result.returncode}, {lines}")
         check(result.returncode == 1 and len(lines) == 1 and message in lines[0] and not os.path.exists(out),
               f"--viewpoint {selector}: status {result.returncode}, {lines}, picture {os.path.exists(out)}")
+
+
+def test_render_all(work):
+    """--render-all: each Viewpoint's cell of the sheet is the picture --viewpoint draws of it,
+    under a label strip with text in it; a folder gets one PNG each, named by number and DEF."""
+    scene = os.path.join(work, "all.wrl")
+    with open(scene, "w") as file:
+        file.write("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n"
+                   "DEF Front Viewpoint { position 0 0 6 description \"the front\" }\n"
+                   "DEF Side Viewpoint { position 6 0 0 orientation 0 1 0 1.5708 }\n"
+                   "Viewpoint { position 0 6 0 orientation 1 0 0 -1.5708 description \"above\" }\n"
+                   "Billboard { children Viewpoint { } }\n"
+                   "Shape { appearance Appearance { material Material { emissiveColor 1 0.5 0 } } geometry Box { } }\n"
+                   "Transform { translation 1.5 0 0 children Shape { appearance Appearance { material Material "
+                   "{ emissiveColor 0 0.6 1 } } geometry Sphere { radius 0.6 } } }\n")
+    width, height, label, gap = 96, 72, 18, 4
+    singles = []
+    for number in (1, 2, 3):
+        out = os.path.join(work, f"all-{number}.png")
+        result = subprocess.run([CLI, "--scene", scene, "--viewpoint", str(number), "--render", out, "--size",
+                                 f"{width}x{height}"], capture_output=True, text=True, env=no_display_env(work), timeout=120)
+        singles.append(read_png(out) if check(result.returncode == 0, f"--viewpoint {number}: {result.stderr!r}") else None)
+    sheet_path = os.path.join(work, "sheet.png")
+    result = subprocess.run([CLI, "--scene", scene, "--render-all", sheet_path, "--size", f"{width}x{height}"],
+                            capture_output=True, text=True, env=no_display_env(work), timeout=120)
+    print(f"--render-all sheet: status {result.returncode}, {result.stderr.splitlines()}")
+    if check(result.returncode == 0 and "Viewpoint 4 is not drawn: it is under a Billboard" in result.stderr,
+             f"--render-all: status {result.returncode}, {result.stderr!r}"):
+        sheet = read_png(sheet_path)
+        check(len(sheet[0]) == 4 * width + 3 * gap and len(sheet) == height + label,
+              f"--render-all: a sheet of {len(sheet[0])}x{len(sheet)}")
+        for index, single in enumerate(singles):
+            if single is None:
+                continue
+            x0 = index * (width + gap)
+            wrong = sum(1 for y in range(height) for x in range(width)
+                        if max(abs(a - b) for a, b in zip(sheet[label + y][x0 + x], single[y][x])) > 2)
+            text = sum(1 for y in range(label) for x in range(x0, x0 + width) if min(sheet[y][x]) > 150)
+            print(f"cell {index + 1}: {wrong} pixels unlike --viewpoint's picture, {text} light pixels in its label")
+            check(wrong == 0 and text > 20, f"cell {index + 1}: {wrong} pixels unlike --viewpoint's, label pixels {text}")
+    folder = os.path.join(work, "all") + "/"
+    result = subprocess.run([CLI, "--scene", scene, "--render-all", folder, "--size", f"{width}x{height}"],
+                            capture_output=True, text=True, env=no_display_env(work), timeout=120)
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    print(f"--render-all folder: status {result.returncode}, {names}")
+    if check(result.returncode == 0 and names == ["1-Front.png", "2-Side.png", "3.png"],
+             f"--render-all {folder}: status {result.returncode}, {names}, {result.stderr!r}"):
+        for name, single in zip(names, singles):
+            check(single is None or read_png(os.path.join(folder, name)) == single, f"{name} is not --viewpoint's picture")
 
 
 def test_command_line(work):
@@ -578,6 +639,7 @@ def main():
         test_messages(work)
         test_x3d_texture(work)
         test_viewpoint(work)
+        test_render_all(work)
         test_command_line(work)
         test_hostile_scenes(work)
         test_picture_target(work)

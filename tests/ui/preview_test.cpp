@@ -128,7 +128,7 @@ void RunPreviewScript(const std::string& work) {
         ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(broken))));
         auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
         ASSERT_NE(message, nullptr);
-        EXPECT_TRUE(message->text().contains(QStringLiteral("broken.wrl: Expected '}'"))) << message->text().toStdString();
+        EXPECT_TRUE(message->text().contains(QStringLiteral("broken.wrl:3:1: expected '}' to close the Box opened at 2:18"))) << message->text().toStdString();
         EXPECT_FALSE(message->text().contains(QLatin1Char('\n')));
         TypeInto(window, IDC_POSITION, "0 5 0");
         TypeInto(window, IDC_TARGET, "0 0 0");

@@ -1,0 +1,202 @@
+#include "render/contact_sheet.h"
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoFont.h>
+#include <Inventor/nodes/SoOrthographicCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoText2.h>
+#include <Inventor/nodes/SoTranslation.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "render/egl_offscreen.h"
+#include "render/image.h"
+#include "render/render_camera.h"
+#include "render/scene_renderer.h"
+#include "scene/scene_model_load.h"
+#include "scene/viewpoint_pick.h"
+
+namespace {
+
+constexpr int kLabelHeight = 18;  // the strip under each picture of a sheet
+constexpr int kGap = 4;           // between cells
+constexpr int kMaxColumns = 4;
+
+std::string Label(const CViewpointPick& pick) {
+    std::string label = std::to_string(pick.number);
+    if (!pick.def.empty()) label += " " + pick.def;
+    if (!pick.description.empty()) label += " \"" + pick.description + "\"";
+    if (!pick.world) label += ": not drawn";
+    return label;
+}
+
+// A file name for one Viewpoint: its number, as wide as the largest, and its DEF name.
+std::string FileName(const CViewpointPick& pick, std::size_t count) {
+    std::string number = std::to_string(pick.number);
+    number.insert(0, std::to_string(count).size() - number.size(), '0');
+    std::string name = number;
+    if (!pick.def.empty()) {
+        name += "-";
+        for (const char c : pick.def) name += (c == '/' || static_cast<unsigned char>(c) < 32) ? '_' : c;
+    }
+    return name + ".png";
+}
+
+// A line of text in the strip above the picture in the framebuffer, drawn by Coin's own font.
+class CLabeller {
+public:
+    CLabeller() {
+        m_root = new SoSeparator;
+        m_root->ref();
+        auto* camera = new SoOrthographicCamera;
+        camera->position = SbVec3f(0, 0, 1);
+        camera->height = 1;
+        m_root->addChild(camera);
+        auto* colour = new SoBaseColor;
+        colour->rgb = SbColor(0.9f, 0.9f, 0.9f);
+        m_root->addChild(colour);
+        auto* font = new SoFont;
+        font->size = 12;
+        m_root->addChild(font);
+        m_place = new SoTranslation;
+        m_root->addChild(m_place);
+        m_text = new SoText2;
+        m_root->addChild(m_text);
+    }
+    ~CLabeller() { m_root->unref(); }
+
+    void Draw(const std::string& text, int width, int height) {
+        // Coin's renderer of the scene trusts GL to be as it left it: whatever this changes goes back.
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glViewport(0, height, width, kLabelHeight);
+        glScissor(0, height, width, kLabelHeight);
+        glEnable(GL_SCISSOR_TEST);
+        glClearColor(0.16f, 0.17f, 0.19f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        SbViewportRegion region;
+        region.setWindowSize(SbVec2s(static_cast<short>(width), static_cast<short>(height + kLabelHeight)));
+        region.setViewportPixels(0, height, width, kLabelHeight);
+        // The camera's view is one unit high and width / kLabelHeight wide: start 4 px in.
+        const float aspect = static_cast<float>(width) / kLabelHeight;
+        m_place->translation = SbVec3f(-aspect / 2 + 4.0f / kLabelHeight, -0.25f, 0);
+        m_text->string = text.c_str();
+        SoGLRenderAction render(region);
+        render.apply(m_root);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+
+private:
+    SoSeparator* m_root;
+    SoTranslation* m_place;
+    SoText2* m_text;
+};
+
+}  // namespace
+
+int RenderAll(const CRenderAllRequest& request) {
+    CSceneModel model;
+    std::string error;
+    if (LoadScene(request.scene, model, &error) != 0) {
+        std::fprintf(stderr, "ovix-cli: %s%s\n", request.scene.c_str(), error.c_str());
+        return 1;
+    }
+    const std::vector<CViewpointPick> picks = ViewpointPicks(model);
+    if (picks.empty()) {
+        std::fprintf(stderr, "ovix-cli: %s: no Viewpoint to draw\n", request.scene.c_str());
+        return 1;
+    }
+    std::error_code ignored;
+    const bool folder = request.out.ends_with('/') || std::filesystem::is_directory(request.out, ignored);
+    const int width = request.width, height = request.height;
+    const int cellHeight = folder ? height : height + kLabelHeight;
+    if (folder && !std::filesystem::is_directory(request.out, ignored) &&
+        !std::filesystem::create_directories(request.out, ignored)) {
+        std::fprintf(stderr, "ovix-cli: cannot make the folder %s: %s\n", request.out.c_str(), ignored.message().c_str());
+        return 2;
+    }
+
+    CEglOffscreen gl;
+    if (!gl.Create(width, cellHeight, request.platform, error)) {
+        std::fprintf(stderr, "ovix-cli: --render-all: %s\n", error.c_str());
+        return 2;
+    }
+    CSceneRenderer renderer;
+    if (!renderer.LoadFile(request.scene, error)) {
+        std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
+        return 1;
+    }
+    const std::size_t columns = std::min<std::size_t>(picks.size(), kMaxColumns);
+    const std::size_t rows = (picks.size() + columns - 1) / columns;
+    const int sheetWidth = static_cast<int>(columns) * (width + kGap) - kGap;
+    const int sheetHeight = static_cast<int>(rows) * (cellHeight + kGap) - kGap;
+    std::vector<std::uint8_t> sheet;
+    if (!folder) sheet.assign(static_cast<std::size_t>(sheetWidth) * sheetHeight * 3, 0);
+    CLabeller labeller;
+    std::vector<std::uint8_t> cell(static_cast<std::size_t>(width) * cellHeight * 3);
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        const CViewpointPick& pick = picks[i];
+        if (!pick.world) {
+            std::fprintf(stderr, "ovix-cli: %s: Viewpoint %d is not drawn: %s\n", request.scene.c_str(), pick.number,
+                         pick.why.c_str());
+            if (folder) continue;
+            glClearColor(0.3f, 0.3f, 0.3f, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else {
+            const CWorldCamera& world = *pick.world;
+            renderer.Draw(MakeRenderCamera(world.position, world.position.Add(world.direction), world.up,
+                                           pick.fieldOfView),
+                          width, height);
+        }
+        if (folder) {
+            const std::string path = (std::filesystem::path(request.out) / FileName(pick, picks.size())).string();
+            const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
+            if (!WritePng(width, height, readBand, path, error)) {
+                std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", path.c_str(), error.c_str());
+                return 2;
+            }
+            continue;
+        }
+        labeller.Draw(Label(pick), width, height);
+        gl.ReadBand(0, cellHeight, cell.data());  // the cell's lowest row first
+        const std::size_t x0 = (i % columns) * (width + kGap);
+        const std::size_t y0 = (i / columns) * (cellHeight + kGap);
+        for (int row = 0; row < cellHeight; ++row) {  // the label above the picture
+            const std::uint8_t* source = cell.data() + static_cast<std::size_t>(cellHeight - 1 - row) * width * 3;
+            std::memcpy(sheet.data() + ((y0 + row) * sheetWidth + x0) * 3, source, static_cast<std::size_t>(width) * 3);
+        }
+    }
+    for (const std::string& message : renderer.TakeMessages()) std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
+    if (folder) return 0;
+    const auto readSheet = [&](int top, int count, std::uint8_t* rgb) {
+        for (int row = 0; row < count; ++row) {
+            std::memcpy(rgb + static_cast<std::size_t>(count - 1 - row) * sheetWidth * 3,
+                        sheet.data() + static_cast<std::size_t>(top + row) * sheetWidth * 3,
+                        static_cast<std::size_t>(sheetWidth) * 3);
+        }
+    };
+    if (!WritePng(sheetWidth, sheetHeight, readSheet, request.out, error)) {
+        std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", request.out.c_str(), error.c_str());
+        return 2;
+    }
+    return 0;
+}

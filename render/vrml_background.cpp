@@ -1,0 +1,140 @@
+#include "render/vrml_background.h"
+
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/elements/SoCacheElement.h>
+#include <Inventor/elements/SoModelMatrixElement.h>
+#include <Inventor/elements/SoProjectionMatrixElement.h>
+#include <Inventor/elements/SoViewingMatrixElement.h>
+#include <Inventor/nodes/SoSubNode.h>
+#include <Inventor/VRMLnodes/SoVRMLBackground.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#ifndef GL_DEPTH_CLAMP
+#define GL_DEPTH_CLAMP 0x864F
+#endif
+
+class CBackgroundSphere : public SoVRMLBackground {
+    SO_NODE_HEADER(CBackgroundSphere);
+
+public:
+    static void initClass() { SO_NODE_INIT_CLASS(CBackgroundSphere, SoVRMLBackground, "VRMLBackground"); }
+    CBackgroundSphere() { SO_NODE_CONSTRUCTOR(CBackgroundSphere); }
+    void GLRender(SoGLRenderAction* action) override;
+
+protected:
+    ~CBackgroundSphere() override = default;
+};
+
+SO_NODE_SOURCE(CBackgroundSphere)
+
+namespace {
+
+// A colour along a list of angles: colours[0] at 0, colours[i] at angles[i - 1], straight lines
+// between, the last beyond.
+SbColor Along(const SoMFColor& colours, const SoMFFloat& angles, float angle) {
+    const int count = std::min(colours.getNum(), angles.getNum() + 1);
+    if (count <= 1 || angle <= 0) return colours[0];
+    float before = 0;
+    for (int i = 1; i < count; ++i) {
+        const float at = angles[i - 1];
+        if (angle <= at) {
+            const float t = at > before ? (angle - before) / (at - before) : 1.0f;
+            return colours[i - 1] * (1 - t) + colours[i] * t;
+        }
+        before = at;
+    }
+    return colours[count - 1];
+}
+
+// Angles from 0 to last in steps of at most 2 degrees, each of the given angles among them, so
+// that the colour between two rings is the straight line the file asks for.
+std::vector<float> Rings(const SoMFFloat& given, float last) {
+    std::vector<float> rings;
+    const float step = static_cast<float>(std::numbers::pi / 90);
+    for (float a = 0; a < last; a += step) rings.push_back(a);
+    for (int i = 0; i < given.getNum(); ++i) {
+        if (given[i] > 0 && given[i] < last) rings.push_back(given[i]);
+    }
+    rings.push_back(last);
+    std::sort(rings.begin(), rings.end());
+    rings.erase(std::unique(rings.begin(), rings.end()), rings.end());
+    return rings;
+}
+
+// Bands about the y axis; fromBelow measures angles from the nadir.
+void DrawBands(const SoMFColor& colours, const SoMFFloat& angles, float last, bool fromBelow) {
+    const std::vector<float> rings = Rings(angles, last);
+    const int segments = 64;
+    for (std::size_t r = 0; r + 1 < rings.size(); ++r) {
+        glBegin(GL_QUAD_STRIP);
+        for (int s = 0; s <= segments; ++s) {
+            const double around = 2 * std::numbers::pi * s / segments;
+            for (const float angle : {rings[r], rings[r + 1]}) {
+                const SbColor c = Along(colours, angles, angle);
+                glColor3f(c[0], c[1], c[2]);
+                const double polar = fromBelow ? std::numbers::pi - angle : angle;
+                glVertex3d(std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around));
+            }
+        }
+        glEnd();
+    }
+}
+
+}  // namespace
+
+void CBackgroundSphere::GLRender(SoGLRenderAction* action) {
+    if (skyColor.getNum() == 0) return;
+    SoState* state = action->getState();
+    // What this draws depends on the camera: no cache above may keep it.
+    SoCacheElement::invalidate(state);
+    SbMatrix turn = SoModelMatrixElement::get(state);
+    turn.multRight(SoViewingMatrixElement::get(state));
+    turn[3][0] = turn[3][1] = turn[3][2] = 0;  // the viewer stays at the sphere's centre
+    const SbMatrix& projection = SoProjectionMatrixElement::get(state);
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(projection[0]);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(turn[0]);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_FOG);
+    glShadeModel(GL_SMOOTH);
+    // Behind everything: at the far end of depth, only where nothing is drawn yet, never
+    // clipped by the scene's near and far planes, and leaving depth as it was.
+    glEnable(GL_DEPTH_CLAMP);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthRange(1, 1);
+    glDepthMask(GL_FALSE);
+    DrawBands(skyColor, skyAngle, static_cast<float>(std::numbers::pi), false);
+    if (groundColor.getNum() > 0 && groundAngle.getNum() > 0) {
+        DrawBands(groundColor, groundAngle, groundAngle[std::min(groundAngle.getNum(), groundColor.getNum() - 1) - 1],
+                  true);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
+namespace {
+void* MakeBackgroundSphere() { return new CBackgroundSphere; }
+}  // namespace
+
+void PrepareVrmlBackground() {
+    CBackgroundSphere::initClass();
+    SoType::overrideType(SoVRMLBackground::getClassTypeId(), MakeBackgroundSphere);
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""What a scene looks like besides its lights, against view3dscene's picture of the same file:
+PGM and PPM textures (plain and raw), Text seen from behind, and Background's sky and ground
+colours at their angles, looked at level and from above.
+Usage: picture_test.py OVIX_CLI"""
+import os
+import sys
+import tempfile
+
+from browser_compare import Browser, finish, ours
+
+CLI = sys.argv[1]
+SIZE = (160, 120)  # view3dscene draws no smaller than 100 x 100
+
+TEXTURED = ("#VRML V2.0 utf8\nViewpoint { position 0 0 6 }\nShape { appearance Appearance { material Material "
+            "{ diffuseColor 1 1 1 } texture ImageTexture { url \"%s\" } } geometry Box { } }\n")
+TEXTURES = {
+    "plain.ppm": b"P3\n# a comment\n2 2\n15\n15 0 0  15 0 0\n15 0 0 15 0 0\n",
+    "raw.ppm": b"P6\n2 2\n255\n" + b"\x30\xc0\x50" * 4,
+    "raw.pgm": b"P5\n2 2\n255\n" + b"\x80" * 4,
+}
+SKY = ("Background { skyColor [ 0 0 1, 0 1 0, 1 0 0 ] skyAngle [ 1.2, 1.8 ] "
+       "groundColor [ 0.5 0.5 0, 1 1 0, 0 1 1 ] groundAngle [ 0.6, 1.2 ] }\n")
+SCENES = {
+    # name: (scene text, pixels compared as (x, y) fractions of the picture, tolerance)
+    **{f"texture {name}": (TEXTURED % name, [(0.5, 0.5)], 40) for name in TEXTURES},
+    "sky, looking level": ("#VRML V2.0 utf8\nViewpoint { position 0 0 6 }\n" + SKY,
+                           [(0.5, y / 8) for y in range(1, 8)], 24),
+    "sky and ground, looking down": ("#VRML V2.0 utf8\nViewpoint { position 0 0 6 orientation 1 0 0 -0.9 }\n"
+                                     "Transform { rotation 0 1 0 0.5 children " + SKY + "}\n",
+                                     [(x / 4, y / 8) for x in (1, 2, 3) for y in range(1, 8)], 24),
+}
+
+
+def brightest(rows):
+    return max(sum(p) / 3 for row in rows for p in row)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="ovix-picture-test-")
+    failures = []
+    for name, data in TEXTURES.items():
+        with open(os.path.join(work, name), "wb") as file:
+            file.write(data)
+    with Browser(work) as browser:
+        for index, (what, (text, points, tolerance)) in enumerate(SCENES.items()):
+            scene = os.path.join(work, f"scene{index}.wrl")
+            with open(scene, "w") as file:
+                file.write(text)
+            result, rows = ours(CLI, work, scene, scene + "-ours.png", SIZE)
+            if rows is None or result.stderr:
+                failures.append(f"{what}: status {result.returncode}, {result.stderr!r}")
+                continue
+            theirs = browser.picture(scene, scene + "-view3dscene.png", SIZE)
+            for fx, fy in points:
+                x, y = int(fx * SIZE[0]), int(fy * SIZE[1])
+                here, there = rows[y][x], theirs[y][x]
+                if max(abs(a - b) for a, b in zip(here, there)) > tolerance:
+                    failures.append(f"{what}: pixel {x},{y} is {here} here but {there} in view3dscene")
+            print(f"{what}: centre {rows[SIZE[1] // 2][SIZE[0] // 2]} here, "
+                  f"{theirs[SIZE[1] // 2][SIZE[0] // 2]} in view3dscene")
+        # Text from behind is lit as from the front: its strokes are as bright as view3dscene's.
+        scene = os.path.join(work, "text.wrl")
+        with open(scene, "w") as file:
+            file.write("#VRML V2.0 utf8\nViewpoint { position 0 0 -6 orientation 0 1 0 3.14159 }\n"
+                       "Shape { appearance Appearance { material Material { diffuseColor 1 1 1 } } "
+                       "geometry Text { string \"MMMM\" fontStyle FontStyle { size 2 justify \"MIDDLE\" } } }\n")
+        result, rows = ours(CLI, work, scene, scene + "-ours.png", SIZE)
+        if rows is None or result.stderr:
+            failures.append(f"text from behind: status {result.returncode}, {result.stderr!r}")
+        else:
+            here, there = brightest(rows), brightest(browser.picture(scene, scene + "-view3dscene.png", SIZE))
+            print(f"text from behind: brightest stroke {here:.0f} here, {there:.0f} in view3dscene")
+            if abs(here - there) > 40:
+                failures.append(f"text from behind: brightest stroke {here:.0f} here but {there:.0f} in view3dscene")
+    finish(work, failures)
+
+
+main()
