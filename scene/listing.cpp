@@ -1,9 +1,11 @@
 #include "scene/listing.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "geometry/format_number.h"
+#include "scene/inline_files.h"
 #include "scene/place_camera.h"
 #include "scene/x3d_xml.h"
 
@@ -138,23 +140,82 @@ std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding)
     return out;
 }
 
-void AppendListing(const CSceneModel& model, const CListingOptions& options, std::string& out) {
+namespace {
+
+// Where a file's entries stand in the listing: the scene's own, or one an Inline brings in.
+struct CLevel {
+    std::string number;  // "2." for the Viewpoints of the second Inline, "" for the scene's own
+    std::string path;    // "House/"
+    bool inlined = false;
+    std::optional<CAffine> outer;  // its world in the scene's
+    std::string outerWhy;          // why it has no world frame, when it has none
+};
+
+// A DEF name, or the number where the name is not unique among those given (or absent).
+template <typename T, typename Name>
+std::string PathStep(const std::vector<T>& all, std::size_t index, Name name) {
+    const std::string& own = name(all[index]);
+    if (!own.empty() && std::count_if(all.begin(), all.end(), [&](const T& t) { return name(t) == own; }) == 1) {
+        return own;
+    }
+    return std::to_string(index + 1);
+}
+
+void AppendEntries(const CSceneModel& model, const CListingOptions& options, const CLevel& level, std::string& out,
+                   int depth);
+
+void AppendInlines(const CSceneModel& model, const CListingOptions& options, const CLevel& level, std::size_t before,
+                   std::string& out, int depth) {
+    for (std::size_t i = 0; i < model.inlines.size(); ++i) {
+        const CInlineRef& ref = model.inlines[i];
+        if (ref.placesBefore != before || !ref.model || depth >= kMaxInlineDepth) continue;
+        CLevel inner;
+        inner.inlined = true;
+        inner.number = level.number + std::to_string(i + 1) + ".";
+        inner.path = level.path + PathStep(model.inlines, i, [](const CInlineRef& r) -> const std::string& { return r.def; }) + "/";
+        inner.outerWhy = level.outerWhy;
+        if (inner.outerWhy.empty()) {
+            CViewpointPlace at;
+            at.frame = ref.frame;
+            std::string why;
+            if (const auto map = PlaceMap(model, at, &why)) {
+                inner.outer = level.outer ? map->Then(*level.outer) : *map;
+            } else {
+                inner.outerWhy = "its Inline (" + model.path + ":" + Where(ref.at) + ") has none: " + why;
+            }
+        }
+        AppendEntries(*ref.model, options, inner, out, depth + 1);
+    }
+}
+
+void AppendEntries(const CSceneModel& model, const CListingOptions& options, const CLevel& level, std::string& out,
+                   int depth) {
     int index = 0;
     for (const CViewpointPlace& place : model.places) {
+        AppendInlines(model, options, level, static_cast<std::size_t>(index), out, depth);
         ++index;
         const CViewpointNode& node = model.nodes[static_cast<std::size_t>(place.node)];
+        const std::string number = level.number + std::to_string(index);
+        std::string path = level.path;
+        if (node.def.empty() ||
+            std::count_if(model.nodes.begin(), model.nodes.end(), [&](const CViewpointNode& n) { return n.def == node.def; }) != 1) {
+            path += std::to_string(index);
+        } else {
+            path += node.def;
+        }
         const std::string position = WrittenOrDefault(node.position, node.type, "position");
         const std::string orientation = WrittenOrDefault(node.orientation, node.type, "orientation");
         const std::string fieldOfView = WrittenOrDefault(node.fieldOfView, node.type, "fieldOfView");
         const std::string description = DescriptionText(node.description, model.encoding);
 
         // Where it looks, when it has a place of its own.
-        std::string why;
-        const std::optional<CWorldCamera> world = PlaceCamera(model, place, &why);
+        std::string why = level.outerWhy;
+        std::optional<CWorldCamera> world;
+        if (why.empty()) world = PlaceCamera(model, place, &why, level.outer ? &*level.outer : nullptr);
 
         if (options.json) {
             CJson entry;
-            entry["index"] = index;
+            entry["index"] = level.inlined ? CJson(number) : CJson(index);
             entry["def"] = node.def.empty() ? CJson(nullptr) : CJson(node.def);
             entry["line"] = node.at.line;
             entry["node"] = node.type;
@@ -180,18 +241,24 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
                 entry["world"] = nullptr;
             }
             entry["inProto"] = place.inProto;
+            entry["file"] = model.path;
+            entry["path"] = path;
             out += entry.dump(-1, ' ', false, CJson::error_handler_t::replace);
             out += '\n';
             continue;
         }
 
         const int decimals = options.decimals.value_or(2);
-        out += std::to_string(index) + " " + node.type;
+        out += number + " " + node.type;
         if (!node.def.empty()) {
             out += " DEF ";
             AppendShown(out, node.def);
         }
         out += ", line " + std::to_string(node.at.line);
+        if (level.inlined) {
+            out += " of ";
+            AppendShown(out, model.path);
+        }
         if (place.viaUse) out += " (USE at " + Where(place.useAt) + ")";
         if (node.description.present) {
             out += ": \"";
@@ -217,4 +284,11 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
             out += "  no world frame: " + why + "\n";
         }
     }
+    AppendInlines(model, options, level, model.places.size(), out, depth);
+}
+
+}  // namespace
+
+void AppendListing(const CSceneModel& model, const CListingOptions& options, std::string& out) {
+    AppendEntries(model, options, CLevel(), out, 0);
 }
