@@ -22,7 +22,7 @@ bool WantsRender(int argc, const char* const* argv) {
         if (arg == "--render" || arg.starts_with("--render=")) return true;
         // The values of options that take one are not options themselves.
         if (arg == "--description" || arg == "--digits" || arg == "--fov" || arg == "--jobs" ||
-            arg == "--size" || arg == "--scene" || arg == "--viewpoint") {
+            arg == "--size" || arg == "--scene" || arg == "--viewpoint" || arg == "--ortho") {
             ++i;
         }
     }

@@ -1,6 +1,8 @@
 // ovix-render: the picture behind `ovix-cli --render`. ovix-cli runs it with its own arguments,
 // so that ovix-cli itself loads no GL, Coin or image library for its other jobs.
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
+    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE | --ortho SIZE] [--scene FILE] POSITION TARGET UP\n"
     "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n";
 
 struct CRenderOptions {
@@ -31,6 +33,7 @@ struct CRenderOptions {
     std::string scene;
     std::string viewpoint;  // the camera is then this Viewpoint of the scene
     bool fovGiven = false;
+    std::optional<double> ortho;  // a parallel projection showing this height
     std::vector<std::string> inputs;
 };
 
@@ -68,7 +71,7 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             attached = true;
         }
         const bool takesValue = name == "--render" || name == "--size" || name == "--fov" ||
-                                name == "--scene" || name == "--viewpoint";
+                                name == "--scene" || name == "--viewpoint" || name == "--ortho";
         if (!takesValue) return "option '" + std::string(name) + "' does not go with --render";
         if (!attached) {
             if (i + 1 >= argc) return std::string(name) + " needs a value";
@@ -91,6 +94,14 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             }
             options.fieldOfView = angle;
             options.fovGiven = true;
+        } else if (name == "--ortho") {
+            double size = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(size > 0) ||
+                !std::isfinite(size)) {
+                return "--ortho: expected the height to show, more than 0, got '" + std::string(value) + "'";
+            }
+            options.ortho = size;
         } else if (name == "--scene") {
             options.scene = value;
         } else {
@@ -100,10 +111,13 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
     }
     if (!options.viewpoint.empty()) {
         if (options.scene.empty()) return "--viewpoint needs --scene FILE";
-        if (options.fovGiven) return "--fov does not go with --viewpoint: the Viewpoint has its own";
+        if (options.fovGiven || options.ortho) {
+            return "--fov and --ortho do not go with --viewpoint: the Viewpoint has its own";
+        }
         if (!options.inputs.empty()) return "--viewpoint takes no POSITION, TARGET or UP";
         return {};
     }
+    if (options.fovGiven && options.ortho) return "--fov and --ortho do not go together";
     if (options.inputs.size() != 3) {
         return "--render expects POSITION, TARGET and UP, got " + std::to_string(options.inputs.size()) +
                (options.inputs.size() == 1 ? " argument" : " arguments");
@@ -161,6 +175,7 @@ int main(int argc, char** argv) {
         }
         const CWorldCamera& world = *pick.world;
         camera = MakeRenderCamera(world.position, world.position.Add(world.direction), world.up, pick.fieldOfView);
+        camera.orthoHeight = pick.orthoHeight;
     } else {
         CVector3 points[3];
         const char* names[3] = {"position", "target", "up"};
@@ -173,6 +188,7 @@ int main(int argc, char** argv) {
         }
         if (status != 0) Leave(status);
         camera = MakeRenderCamera(points[0], points[1], points[2], options.fieldOfView);
+        camera.orthoHeight = options.ortho;
     }
 
     CSceneRenderer renderer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numbers>
 #include <nlohmann/json.hpp>
 
 #include "geometry/format_number.h"
@@ -203,9 +204,20 @@ void AppendEntries(const CSceneModel& model, const CListingOptions& options, con
         } else {
             path += node.def;
         }
-        const std::string position = WrittenOrDefault(node.position, node.type, "position");
         const std::string orientation = WrittenOrDefault(node.orientation, node.type, "orientation");
-        const std::string fieldOfView = WrittenOrDefault(node.fieldOfView, node.type, "fieldOfView");
+        std::string fieldOfView = WrittenOrDefault(node.fieldOfView, node.type, "fieldOfView");
+        std::string position = WrittenOrDefault(node.position, node.type, "position");
+        // Defaults are in base units: shown in the file's, beside what is written.
+        const auto inFileUnits = [](double value) {
+            std::string text = FormatNumber(value, 6);
+            text.erase(text.find_last_not_of('0') + 1);
+            if (text.back() == '.') text.pop_back();
+            return text;
+        };
+        if (!node.fieldOfView.present && node.type == "Viewpoint" && model.units.angle != 1) {
+            fieldOfView = inFileUnits(std::numbers::pi / 4 / model.units.angle);
+        }
+        if (!node.position.present && model.units.length != 1) position = "0 0 " + inFileUnits(10 / model.units.length);
         const std::string description = DescriptionText(node.description, model.encoding);
 
         // Where it looks, when it has a place of its own.
@@ -220,11 +232,9 @@ void AppendEntries(const CSceneModel& model, const CListingOptions& options, con
             entry["line"] = node.at.line;
             entry["node"] = node.type;
             entry["description"] = node.description.present ? CJson(description) : CJson(nullptr);
-            // Defaults are in base units already.
-            const double length = node.position.present ? model.units.length : 1;
-            const double angle = node.orientation.present ? model.units.angle : 1;
-            const double fovUnit = !node.fieldOfView.present ? 1
-                                   : node.type == "OrthoViewpoint" ? model.units.length : model.units.angle;
+            // The texts are in the file's units (an OrthoViewpoint's default edges in base ones).
+            const double length = model.units.length, angle = model.units.angle;
+            const double fovUnit = node.type != "OrthoViewpoint" ? angle : node.fieldOfView.present ? length : 1;
             entry["position"] = JsonNumbers(position, 3, {length});
             entry["orientation"] = JsonNumbers(orientation, 4, {1, 1, 1, angle});
             if (node.type == "OrthoViewpoint") {
@@ -241,6 +251,12 @@ void AppendEntries(const CSceneModel& model, const CListingOptions& options, con
                 entry["world"] = nullptr;
             }
             entry["inProto"] = place.inProto;
+            entry["projection"] = node.type == "OrthoViewpoint" ? "parallel" : "perspective";
+            for (const char* name : {"nearDistance", "farDistance"}) {
+                const CJson distance = JsonNumbers(WrittenOrDefault(node.Field(name), node.type, name), 1, {length});
+                if (node.Field(name).present && distance.is_array()) entry[name] = distance[0];
+            }
+            if (node.viewAll.present) entry["viewAll"] = OneLine(node.viewAll.value) == "TRUE" || OneLine(node.viewAll.value) == "true";
             entry["file"] = model.path;
             entry["path"] = path;
             out += entry.dump(-1, ' ', false, CJson::error_handler_t::replace);
@@ -276,6 +292,13 @@ void AppendEntries(const CSceneModel& model, const CListingOptions& options, con
         AppendShown(out, orientation);
         out += ", fieldOfView ";
         AppendShown(out, fieldOfView);
+        for (const char* name : {"nearDistance", "farDistance", "viewAll"}) {
+            const CWrittenField& field = node.Field(name);
+            if (!field.present) continue;
+            out += std::string(", ") + name + " ";
+            AppendShown(out, WrittenOrDefault(field, node.type, name));
+        }
+        if (node.type == "OrthoViewpoint") out += ", parallel projection";
         out += UnitsNote(model.units) + "\n";
         if (world) {
             out += "  in the world: position " + Triple(world->position, decimals) + ", direction " +
