@@ -8,8 +8,9 @@
 bool ReadSceneNumbers(std::string_view text, double* values, int count) {
     int got = 0;
     std::size_t i = 0;
+    // An MF field's brackets (an OrthoViewpoint's "[ -1 -1 1 1 ]") hold its numbers.
     const auto separator = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '[' || c == ']';
     };
     while (true) {
         while (i < text.size() && separator(text[i])) ++i;
