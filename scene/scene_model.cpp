@@ -387,6 +387,15 @@ void CSceneModelBuilder::Unit(std::string_view category, std::string_view name, 
     }
 }
 
+void CSceneModelBuilder::IsField(std::string_view nodeField, std::string_view protoField, const CSourcePos& at) {
+    const std::string value = "IS " + std::string(protoField);
+    CFieldText field;
+    field.name = nodeField;
+    field.value = value;
+    field.at = at;
+    Field(field);
+}
+
 CProtoDefinition* CSceneModelBuilder::Defining() {
     if (protoDepth_ != 1 || defining_.empty()) return nullptr;
     return &protos_[defining_];

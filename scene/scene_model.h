@@ -166,6 +166,7 @@ public:
     void ProtoInterfaceField(std::string_view protoName, const CExternProtoText::CField& field,
                              std::string_view value) override;
     void Unit(std::string_view category, std::string_view name, std::string_view factor) override;
+    void IsField(std::string_view nodeField, std::string_view protoField, const CSourcePos& at) override;
 
     // The PROTOs read so far (top-level ones), by name.
     const std::map<std::string, CProtoDefinition, std::less<>>& Protos() const { return protos_; }
