@@ -27,7 +27,8 @@ namespace {
 bool TakesValue(std::string_view arg) {
     return arg == "--description" || arg == "--digits" || arg == "--fov" || arg == "--jobs" || arg == "--size" ||
            arg == "--scene" || arg == "--viewpoint" || arg == "--timeout" || arg == "--duration" || arg == "--fps" ||
-           arg == "--video" || arg == "--def";
+           arg == "--video" || arg == "--def" || arg == "--ortho" || arg == "--aspect" || arg == "--near" ||
+           arg == "--far" || arg == "--render-frames" || arg == "--render-all";
 }
 
 }  // namespace

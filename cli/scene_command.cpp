@@ -12,6 +12,8 @@
 #include "text/printable.h"
 #include "scene/aim.h"
 #include "scene/aim_file.h"
+#include "scene/inline_files.h"
+#include "scene/viewpoint_world.h"
 #include "scene/viewpoint_edits.h"
 #include "scene/listing.h"
 #include "scene/replace_file.h"
@@ -63,14 +65,60 @@ private:
     std::string m_error;
 };
 
-int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output) {
-    // The camera is read as every camera of ovix-cli is; a camera that failed changes nothing.
-    const CCameraCheck check = CheckCamera(options.inputs[0], options.inputs[1], options.inputs[2],
-                                           options.decimals, options.precise, options.strict);
-    ReportCamera(check, options.verbose, shown + ": ");
-    if (!check.notes.errors.empty()) return 1;
+void ShowNotes(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) ErrorMessage("ovix-cli: %s\n", Printable(note).c_str());
+}
 
-    const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};
+int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output,
+               const CCameraTexts& camera, const std::string& selector);
+
+// A Viewpoint of a file an Inline brings in: the camera taken into that file's world, and that
+// file rewritten, as the scene's own would be. Refused when the file is inlined more than once:
+// its Viewpoint would move in every place at once.
+int RunInlinedRewrite(const CCliOptions& options, const CSceneModel& model, const CInlineTarget& target,
+                      const std::string& shown, COutput& output) {
+    const CInlineRef& ref = *target.chain.back();
+    const std::string file = Printable(ref.path);
+    const std::vector<std::string> places = InlinePlaces(model, ref.canonical);
+    if (places.size() > 1) {
+        std::string list;
+        for (const std::string& place : places) list += (list.empty() ? "" : ", ") + Printable(place);
+        return Fail(shown, ": " + file + " is inlined in " + std::to_string(places.size()) + " places (" + list +
+                               "): aiming its Viewpoint " + Printable(*options.viewpoint) + " would move it in all of them",
+                    1);
+    }
+    std::string why;
+    const auto map = InlineMap(model, target, &why);
+    const auto inverse = map ? Inverse(*map) : std::nullopt;
+    if (!map || !inverse) {
+        return Fail(shown, ": Viewpoint " + Printable(*options.viewpoint) + " cannot be aimed: " +
+                               (map ? "its Inline is under a scale of 0" : why), 1);
+    }
+    CVector3 points[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!points[i].Parse(options.inputs[static_cast<std::size_t>(i)])) {
+            return Fail(shown, std::string(": ") + (i == 0 ? "position" : i == 1 ? "target" : "up") +
+                                   ": expected three numbers", 1);
+        }
+    }
+    // Full precision: the file's own aiming rounds once, at the end.
+    const auto text = [](const CVector3& v) { return v.Format(17); };
+    const CCameraTexts local{text(inverse->Point(points[0])), text(inverse->Point(points[1])),
+                             text(inverse->Direction(points[2]))};
+    if (!options.inPlace) {
+        ErrorMessage("ovix-cli: Viewpoint %s is in %s: that file follows\n", Printable(*options.viewpoint).c_str(),
+                     file.c_str());
+    }
+    const int status = RunRewrite(options, ref.path, file, output, local, target.local);
+    if (status == 0 && options.inPlace) {
+        ErrorMessage("ovix-cli: Viewpoint %s is in %s: changed that file\n", Printable(*options.viewpoint).c_str(),
+                     file.c_str());
+    }
+    return status;
+}
+
+int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output,
+               const CCameraTexts& camera, const std::string& selector) {
     CAimOptions aim;
     aim.decimals = options.decimals;
     aim.precise = options.precise;
@@ -85,15 +133,14 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     if (options.def) aim.def = *options.def;
     std::string error;
     if (options.inPlace) {
-        const std::optional<std::string> selector =
-            options.add ? std::nullopt : std::optional<std::string>(*options.viewpoint);
+        const std::optional<std::string> which = options.add ? std::nullopt : std::optional<std::string>(selector);
         CSignalWatch watch;
         std::vector<std::string> warnings;
         CReplaceOptions replace;
         replace.breakLinks = options.breakLinks;
         replace.watch = &watch;
         replace.warnings = &warnings;
-        const int status = AimSceneFileInPlace(path, selector, camera, aim, options.def, &error, replace);
+        const int status = AimSceneFileInPlace(path, which, camera, aim, options.def, &error, replace);
         for (const std::string& warning : warnings) ErrorMessage("ovix-cli: %s: %s\n", shown.c_str(), warning.c_str());
         if (status == kReplaceStopped) {
             return Fail(shown, ": stopped by a signal before the file was replaced; it was left as it is", 1);
@@ -110,7 +157,7 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
 
     CViewpointChange change;
     const int planned = options.add ? PlanAdd(model, camera, aim, &change, &error)
-                                    : PlanAim(model, *options.viewpoint, camera, aim, &change, &error);
+                                    : PlanAim(model, selector, camera, aim, &change, &error);
     if (planned != 0) return Fail(shown, ": " + error, planned);
     for (const std::string& warning : change.warnings) Fail(shown, ": " + warning, 0);
     return StreamEditedScene(path, shown, stamp, ViewpointEdits(model, change), output);
@@ -160,17 +207,42 @@ int StreamEditedScene(const std::string& path, const std::string& shown, const C
 int RunScene(const CCliOptions& options, COutput& output) {
     const std::string& path = *options.scene;
     const std::string shown = Printable(path);
-    if (options.viewpoint || options.add) return RunRewrite(options, path, shown, output);
+    if (options.viewpoint || options.add) {
+        // The camera is read as every camera of ovix-cli is; a camera that failed changes nothing.
+        const CCameraCheck check = CheckCamera(options.inputs[0], options.inputs[1], options.inputs[2],
+                                               options.decimals, options.precise, options.strict);
+        ReportCamera(check, options.verbose, shown + ": ");
+        if (!check.notes.errors.empty()) return 1;
+    }
+    std::vector<std::string> notes;
+    if (options.viewpoint) {
+        // A selector may name a Viewpoint of an inlined file.
+        CSceneModel model;
+        std::string error;
+        if (LoadScene(path, model, &error) != 0) return Fail(shown, error, 1);
+        model.path = path;
+        FollowInlines(model, &notes);
+        CInlineTarget target;
+        const int found = ResolveInlineSelector(model, *options.viewpoint, &target, &error);
+        if (found == 1) return Fail(shown, ": " + error, 1);
+        if (found == 0) return RunInlinedRewrite(options, model, target, shown, output);
+    }
+    if (options.viewpoint || options.add) {
+        const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};
+        return RunRewrite(options, path, shown, output, camera, options.viewpoint.value_or(""));
+    }
     if (options.addTour) return RunAddTour(options, output);
 
     CSceneModel model;
     std::string error;
     if (LoadScene(path, model, &error) != 0) return Fail(shown, error, 1);
+    FollowInlines(model, &notes);
+    ShowNotes(notes);
     CListingOptions listing;
     listing.json = options.json;
     if (options.precise) listing.decimals = options.decimals;
     AppendListing(model, listing, output.pending);
-    if (model.places.empty() && !options.json) {
+    if (output.pending.empty() && !options.json) {
         ErrorMessage("ovix-cli: %s: no Viewpoint in this scene\n", shown.c_str());
     }
     if (!output.Flush()) {

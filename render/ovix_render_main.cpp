@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,7 +30,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
+    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE | --ortho SIZE] [--scene FILE] POSITION TARGET UP\n"
     "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n"
     "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n";
 
@@ -44,6 +46,7 @@ struct CRenderOptions {
     bool vet = false;    // the Preview's trial: read and draw, write nothing (see preview/)
     bool sizeGiven = false;
     std::string all;  // --render-all: every Viewpoint, into this sheet or folder
+    std::optional<double> ortho;  // a parallel projection showing this height
     std::vector<std::string> inputs;
 };
 
@@ -86,7 +89,8 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             continue;
         }
         const bool takesValue = name == "--render" || name == "--size" || name == "--fov" ||
-                                name == "--scene" || name == "--viewpoint" || name == "--render-all";
+                                name == "--scene" || name == "--viewpoint" || name == "--render-all" ||
+                                name == "--ortho";
         if (!takesValue) return "option '" + std::string(name) + "' does not go with --render";
         if (!attached) {
             if (i + 1 >= argc) return std::string(name) + " needs a value";
@@ -113,6 +117,14 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             }
             options.fieldOfView = angle;
             options.fovGiven = true;
+        } else if (name == "--ortho") {
+            double size = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(size > 0) ||
+                !std::isfinite(size)) {
+                return "--ortho: expected the height to show, more than 0, got '" + std::string(value) + "'";
+            }
+            options.ortho = size;
         } else if (name == "--scene") {
             options.scene = value;
         } else {
@@ -133,10 +145,13 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
     }
     if (!options.viewpoint.empty()) {
         if (options.scene.empty()) return "--viewpoint needs --scene FILE";
-        if (options.fovGiven) return "--fov does not go with --viewpoint: the Viewpoint has its own";
+        if (options.fovGiven || options.ortho) {
+            return "--fov and --ortho do not go with --viewpoint: the Viewpoint has its own";
+        }
         if (!options.inputs.empty()) return "--viewpoint takes no POSITION, TARGET or UP";
         return {};
     }
+    if (options.fovGiven && options.ortho) return "--fov and --ortho do not go together";
     if (options.inputs.size() != 3) {
         return "--render expects POSITION, TARGET and UP, got " + std::to_string(options.inputs.size()) +
                (options.inputs.size() == 1 ? " argument" : " arguments");
@@ -226,6 +241,7 @@ int main(int argc, char** argv) {
         }
         const CWorldCamera& world = *pick.world;
         camera = MakeRenderCamera(world.position, world.position.Add(world.direction), world.up, pick.fieldOfView);
+        camera.orthoHeight = pick.orthoHeight;
     } else {
         CVector3 points[3];
         const char* names[3] = {"position", "target", "up"};
@@ -238,6 +254,7 @@ int main(int argc, char** argv) {
         }
         if (status != 0) Leave(status);
         camera = MakeRenderCamera(points[0], points[1], points[2], options.fieldOfView);
+        camera.orthoHeight = options.ortho;
     }
 
     CSceneRenderer renderer;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <numbers>
+#include <optional>
 
 #include "geometry/axis_angle.h"
 #include "geometry/vector3.h"
@@ -13,6 +14,8 @@ struct CRenderCamera {
     CVector3 up;
     CAxisAngle orientation;                        // VRML's: turns the -z looking, +y up camera
     double fieldOfView = std::numbers::pi / 4;  // across the smaller side of the picture
+    // A parallel projection instead, showing this height across the picture (an OrthoViewpoint).
+    std::optional<double> orthoHeight;
 };
 
 // The orientation from the calculator's own computation, at full precision (not the rounded

@@ -17,6 +17,7 @@
 #include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoLineSet.h>
 #include <Inventor/nodes/SoMaterialBinding.h>
+#include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSphere.h>
@@ -119,7 +120,7 @@ SbVec3f Vec(const CVector3& v) {
 
 struct CSceneRenderer::CState {
     SoSeparator* root = nullptr;  // camera, headlight, then one of the two scenes
-    SoPerspectiveCamera* camera = nullptr;
+    SoCamera* camera = nullptr;  // perspective, or orthographic for a parallel projection
     SoDirectionalLight* headlight = nullptr;
     SoSwitch* which = nullptr;  // child 0: the reference scene, 1: the file's
     SoSeparator* fileScene = nullptr;
@@ -366,7 +367,20 @@ void PlaceCamera(CSceneRenderer::CState& s, const CRenderCamera& camera, int wid
     const SbRotation turn(Vec(o.axis), static_cast<float>(o.angle));
     s.camera->position = Vec(camera.position);
     s.camera->orientation = turn;
-    s.camera->heightAngle = static_cast<float>(camera.fieldOfView);
+    // The camera node of the projection asked for, in the camera's place in the graph.
+    const bool ortho = camera.orthoHeight.has_value();
+    if (ortho != s.camera->isOfType(SoOrthographicCamera::getClassTypeId())) {
+        SoCamera* other = ortho ? static_cast<SoCamera*>(new SoOrthographicCamera) : new SoPerspectiveCamera;
+        other->position = s.camera->position.getValue();
+        other->orientation = turn;
+        s.root->replaceChild(s.camera, other);
+        s.camera = other;
+    }
+    if (ortho) {
+        static_cast<SoOrthographicCamera*>(s.camera)->height = static_cast<float>(*camera.orthoHeight);
+    } else {
+        static_cast<SoPerspectiveCamera*>(s.camera)->heightAngle = static_cast<float>(camera.fieldOfView);
+    }
     s.camera->aspectRatio = static_cast<float>(width) / static_cast<float>(height);
     SbVec3f direction;
     turn.multVec(SbVec3f(0, 0, -1), direction);

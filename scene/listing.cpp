@@ -1,9 +1,12 @@
 #include "scene/listing.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <numbers>
 #include <nlohmann/json.hpp>
 
 #include "geometry/format_number.h"
+#include "scene/inline_files.h"
 #include "scene/place_camera.h"
 #include "scene/x3d_xml.h"
 
@@ -161,32 +164,100 @@ std::string ListingHeading(const CSceneModel& model, std::size_t index) {
     return out;
 }
 
-void AppendListing(const CSceneModel& model, const CListingOptions& options, std::string& out) {
+namespace {
+
+// Where a file's entries stand in the listing: the scene's own, or one an Inline brings in.
+struct CLevel {
+    std::string number;  // "2." for the Viewpoints of the second Inline, "" for the scene's own
+    std::string path;    // "House/"
+    bool inlined = false;
+    std::optional<CAffine> outer;  // its world in the scene's
+    std::string outerWhy;          // why it has no world frame, when it has none
+};
+
+// A DEF name, or the number where the name is not unique among those given (or absent).
+template <typename T, typename Name>
+std::string PathStep(const std::vector<T>& all, std::size_t index, Name name) {
+    const std::string& own = name(all[index]);
+    if (!own.empty() && std::count_if(all.begin(), all.end(), [&](const T& t) { return name(t) == own; }) == 1) {
+        return own;
+    }
+    return std::to_string(index + 1);
+}
+
+void AppendEntries(const CSceneModel& model, const CListingOptions& options, const CLevel& level, std::string& out,
+                   int depth);
+
+void AppendInlines(const CSceneModel& model, const CListingOptions& options, const CLevel& level, std::size_t before,
+                   std::string& out, int depth) {
+    for (std::size_t i = 0; i < model.inlines.size(); ++i) {
+        const CInlineRef& ref = model.inlines[i];
+        if (ref.placesBefore != before || !ref.model || depth >= kMaxInlineDepth) continue;
+        CLevel inner;
+        inner.inlined = true;
+        inner.number = level.number + std::to_string(i + 1) + ".";
+        inner.path = level.path + PathStep(model.inlines, i, [](const CInlineRef& r) -> const std::string& { return r.def; }) + "/";
+        inner.outerWhy = level.outerWhy;
+        if (inner.outerWhy.empty()) {
+            CViewpointPlace at;
+            at.frame = ref.frame;
+            std::string why;
+            if (const auto map = PlaceMap(model, at, &why)) {
+                inner.outer = level.outer ? map->Then(*level.outer) : *map;
+            } else {
+                inner.outerWhy = "its Inline (" + model.path + ":" + Where(ref.at) + ") has none: " + why;
+            }
+        }
+        AppendEntries(*ref.model, options, inner, out, depth + 1);
+    }
+}
+
+void AppendEntries(const CSceneModel& model, const CListingOptions& options, const CLevel& level, std::string& out,
+                   int depth) {
     int index = 0;
     for (const CViewpointPlace& place : model.places) {
+        AppendInlines(model, options, level, static_cast<std::size_t>(index), out, depth);
         ++index;
         const CViewpointNode& node = model.nodes[static_cast<std::size_t>(place.node)];
-        const std::string position = WrittenOrDefault(node.position, node.type, "position");
+        const std::string number = level.number + std::to_string(index);
+        std::string path = level.path;
+        if (node.def.empty() ||
+            std::count_if(model.nodes.begin(), model.nodes.end(), [&](const CViewpointNode& n) { return n.def == node.def; }) != 1) {
+            path += std::to_string(index);
+        } else {
+            path += node.def;
+        }
         const std::string orientation = WrittenOrDefault(node.orientation, node.type, "orientation");
-        const std::string fieldOfView = WrittenOrDefault(node.fieldOfView, node.type, "fieldOfView");
+        std::string fieldOfView = WrittenOrDefault(node.fieldOfView, node.type, "fieldOfView");
+        std::string position = WrittenOrDefault(node.position, node.type, "position");
+        // Defaults are in base units: shown in the file's, beside what is written.
+        const auto inFileUnits = [](double value) {
+            std::string text = FormatNumber(value, 6);
+            text.erase(text.find_last_not_of('0') + 1);
+            if (text.back() == '.') text.pop_back();
+            return text;
+        };
+        if (!node.fieldOfView.present && node.type == "Viewpoint" && model.units.angle != 1) {
+            fieldOfView = inFileUnits(std::numbers::pi / 4 / model.units.angle);
+        }
+        if (!node.position.present && model.units.length != 1) position = "0 0 " + inFileUnits(10 / model.units.length);
         const std::string description = DescriptionText(node.description, model.encoding, model.xmlCharset);
 
         // Where it looks, when it has a place of its own.
-        std::string why;
-        const std::optional<CWorldCamera> world = PlaceCamera(model, place, &why);
+        std::string why = level.outerWhy;
+        std::optional<CWorldCamera> world;
+        if (why.empty()) world = PlaceCamera(model, place, &why, level.outer ? &*level.outer : nullptr);
 
         if (options.json) {
             CJson entry;
-            entry["index"] = index;
+            entry["index"] = level.inlined ? CJson(number) : CJson(index);
             entry["def"] = node.def.empty() ? CJson(nullptr) : CJson(node.def);
             entry["line"] = node.at.line;
             entry["node"] = node.type;
             entry["description"] = node.description.present ? CJson(description) : CJson(nullptr);
-            // Defaults are in base units already.
-            const double length = node.position.present ? model.units.length : 1;
-            const double angle = node.orientation.present ? model.units.angle : 1;
-            const double fovUnit = !node.fieldOfView.present ? 1
-                                   : node.type == "OrthoViewpoint" ? model.units.length : model.units.angle;
+            // The texts are in the file's units (an OrthoViewpoint's default edges in base ones).
+            const double length = model.units.length, angle = model.units.angle;
+            const double fovUnit = node.type != "OrthoViewpoint" ? angle : node.fieldOfView.present ? length : 1;
             entry["position"] = JsonNumbers(position, 3, {length});
             entry["orientation"] = JsonNumbers(orientation, 4, {1, 1, 1, angle});
             if (node.type == "OrthoViewpoint") {
@@ -203,19 +274,54 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
                 entry["world"] = nullptr;
             }
             entry["inProto"] = place.inProto;
+            entry["projection"] = node.type == "OrthoViewpoint" ? "parallel" : "perspective";
+            for (const char* name : {"nearDistance", "farDistance"}) {
+                const CJson distance = JsonNumbers(WrittenOrDefault(node.Field(name), node.type, name), 1, {length});
+                if (node.Field(name).present && distance.is_array()) entry[name] = distance[0];
+            }
+            if (node.viewAll.present) entry["viewAll"] = OneLine(node.viewAll.value) == "TRUE" || OneLine(node.viewAll.value) == "true";
+            entry["file"] = model.path;
+            entry["path"] = path;
             out += entry.dump(-1, ' ', false, CJson::error_handler_t::replace);
             out += '\n';
             continue;
         }
 
         const int decimals = options.decimals.value_or(2);
-        out += ListingHeading(model, static_cast<std::size_t>(index - 1));
+        out += number + " " + node.type;
+        if (!node.def.empty()) {
+            out += " DEF ";
+            AppendShown(out, node.def);
+        }
+        out += ", line " + std::to_string(node.at.line);
+        if (level.inlined) {
+            out += " of ";
+            AppendShown(out, model.path);
+        }
+        if (place.viaUse) out += " (USE at " + Where(place.useAt) + ")";
+        if (node.description.present) {
+            out += ": \"";
+            std::string quoted;
+            for (const char c : description) {
+                if (c == '"' || c == '\\') quoted += '\\';
+                quoted += c;
+            }
+            AppendShown(out, node.description.held ? quoted : "(too long to show)");
+            out += '"';
+        }
         out += "\n  position ";
         AppendShown(out, position);
         out += ", orientation ";
         AppendShown(out, orientation);
         out += ", fieldOfView ";
         AppendShown(out, fieldOfView);
+        for (const char* name : {"nearDistance", "farDistance", "viewAll"}) {
+            const CWrittenField& field = node.Field(name);
+            if (!field.present) continue;
+            out += std::string(", ") + name + " ";
+            AppendShown(out, WrittenOrDefault(field, node.type, name));
+        }
+        if (node.type == "OrthoViewpoint") out += ", parallel projection";
         out += UnitsNote(model.units) + "\n";
         if (world) {
             out += "  in the world: position " + Triple(world->position, decimals) + ", direction " +
@@ -224,4 +330,11 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
             out += "  no world frame: " + why + "\n";
         }
     }
+    AppendInlines(model, options, level, model.places.size(), out, depth);
+}
+
+}  // namespace
+
+void AppendListing(const CSceneModel& model, const CListingOptions& options, std::string& out) {
+    AppendEntries(model, options, CLevel(), out, 0);
 }

@@ -8,13 +8,15 @@ std::string FieldOrDefault(const CViewpointNode& node, std::string_view name) {
     return std::string(DefaultFieldText(node.type, name));
 }
 
-std::optional<CWorldCamera> PlaceCamera(const CSceneModel& model, const CViewpointPlace& place, std::string* why) {
+std::optional<CWorldCamera> PlaceCamera(const CSceneModel& model, const CViewpointPlace& place, std::string* why,
+                                        const CAffine* outer) {
     if (place.inProto) {
         *why = "it is inside a PROTO body: it has no place in the world of its own";
         return std::nullopt;
     }
-    const auto map = PlaceMap(model, place, why);
+    auto map = PlaceMap(model, place, why);
     if (!map) return std::nullopt;
+    if (outer) map = map->Then(*outer);
     const CViewpointNode& node = model.nodes[static_cast<std::size_t>(place.node)];
     double p[3], o[4];
     if (!ReadSceneNumbers(FieldOrDefault(node, "position"), p, 3) ||

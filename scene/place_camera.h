@@ -14,4 +14,6 @@
 std::string FieldOrDefault(const CViewpointNode& node, std::string_view name);
 
 // Nothing with *why set: inside a PROTO body, under a Billboard, a field that is not numbers...
-std::optional<CWorldCamera> PlaceCamera(const CSceneModel& model, const CViewpointPlace& place, std::string* why);
+// outer: the map from model's world to the scene's, for a file an Inline brings in.
+std::optional<CWorldCamera> PlaceCamera(const CSceneModel& model, const CViewpointPlace& place, std::string* why,
+                                        const CAffine* outer = nullptr);

@@ -82,6 +82,10 @@ public:
     // (empty for none, or for nodes). Classic: just after BeginProtoBody; XML: before it.
     virtual void ProtoInterfaceField(std::string_view /*protoName*/, const CExternProtoText::CField& /*field*/,
                                      std::string_view /*value*/) {}
+    // X3D XML only: an IS/connect of the innermost open node (in a PROTO body): its nodeField
+    // takes the PROTO's protoField, as "nodeField IS protoField" says it in the classic encoding.
+    // No bytes of the file spell that value, so it is not a Field.
+    virtual void IsField(std::string_view /*nodeField*/, std::string_view /*protoField*/, const CSourcePos& /*at*/) {}
     // X3D's UNIT statement (classic) or <unit> element (XML): category "angle", "length"...,
     // the unit's name and its conversionFactor as written.
     virtual void Unit(std::string_view /*category*/, std::string_view /*name*/, std::string_view /*factor*/) {}

@@ -8,8 +8,9 @@
 bool ReadSceneNumbers(std::string_view text, double* values, int count) {
     int got = 0;
     std::size_t i = 0;
+    // An MF field's brackets (an OrthoViewpoint's "[ -1 -1 1 1 ]") hold its numbers.
     const auto separator = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '[' || c == ']';
     };
     while (true) {
         while (i < text.size() && separator(text[i])) ++i;
@@ -130,6 +131,8 @@ void CSceneModelBuilder::BeginNode(std::string_view type, std::string_view def, 
     open.type = type;
     open.def = def;
     open.firstPlace = model_.places.size();
+    open.firstInline = model_.inlines.size();
+    open.at = at;
     const auto frameKind = FrameKindOf(type);
     const auto proto = protoDepth_ == 0 ? protos_.find(type) : protos_.end();
     if (type == "Viewpoint" || type == "OrthoViewpoint") {
@@ -195,6 +198,7 @@ void CSceneModelBuilder::Field(const CFieldText& field) {
         }
         return;
     }
+    if (open.type == "Inline" && field.name == "url" && field.valueHeld) open.url = field.value;
     if (open.kind == COpen::Kind::kInstance) {
         if (field.holdsNodes) {
             open.nodeField = field.name;
@@ -267,10 +271,19 @@ void CSceneModelBuilder::EndNode(const CSourcePos&, std::uint64_t endOffset) {
             kept.parent = parent;
         }
     }
+    if (open.type == "Inline" && protoDepth_ == 0) {
+        CInlineRef ref;
+        ref.url = open.url;
+        ref.def = open.def;
+        ref.at = open.at;
+        ref.frame = InnermostFrame();
+        ref.placesBefore = model_.places.size();
+        model_.inlines.push_back(std::move(ref));
+    }
     if (open.def.empty()) return;
     CScope& scope = scopes_.back();
     const std::size_t endPlace = model_.places.size();
-    if (endPlace == open.firstPlace) {
+    if (endPlace == open.firstPlace && model_.inlines.size() == open.firstInline) {
         // A name given again hides what it named before.
         if (const auto it = scope.find(open.def); it != scope.end()) scope.erase(it);
         return;
@@ -278,6 +291,8 @@ void CSceneModelBuilder::EndNode(const CSourcePos&, std::uint64_t endOffset) {
     CDefined defined;
     defined.firstPlace = open.firstPlace;
     defined.endPlace = endPlace;
+    defined.firstInline = open.firstInline;
+    defined.endInline = model_.inlines.size();
     // The frames around the node already have their entries: a place inside asked for them.
     defined.outerFrame = -1;
     for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
@@ -302,22 +317,32 @@ void CSceneModelBuilder::UseNode(std::string_view name, const CSourcePos& at) {
     const int outer = InnermostFrame();
     for (std::size_t i = defined.firstPlace; i < defined.endPlace; ++i) {
         const CViewpointPlace place = model_.places[i];
-        // The frames between the place and the outside of the named node, innermost first,
-        // hung again below the frame around this USE.
-        std::vector<int> inner;
-        for (int id = place.frame; id >= 0 && id != defined.outerFrame;
-             id = model_.frames[static_cast<std::size_t>(id)].parent) {
-            inner.push_back(id);
-        }
-        int parent = outer;
-        for (auto id = inner.rbegin(); id != inner.rend(); ++id) {
-            CSceneFrame copy = model_.frames[static_cast<std::size_t>(*id)];
-            copy.parent = parent;
-            model_.frames.push_back(std::move(copy));
-            parent = static_cast<int>(model_.frames.size() - 1);
-        }
-        AddPlace(place.node, parent, true, at);
+        AddPlace(place.node, Rehang(place.frame, defined.outerFrame, outer), true, at);
     }
+    if (protoDepth_ > 0) return;
+    for (std::size_t i = defined.firstInline; i < defined.endInline; ++i) {
+        CInlineRef ref = model_.inlines[i];
+        ref.frame = Rehang(ref.frame, defined.outerFrame, outer);
+        ref.at = at;
+        ref.placesBefore = model_.places.size();
+        model_.inlines.push_back(std::move(ref));
+    }
+}
+
+int CSceneModelBuilder::Rehang(int frame, int stop, int parent) {
+    // The frames between the place and the outside of the named node, innermost first, hung
+    // again below the frame around this USE.
+    std::vector<int> inner;
+    for (int id = frame; id >= 0 && id != stop; id = model_.frames[static_cast<std::size_t>(id)].parent) {
+        inner.push_back(id);
+    }
+    for (auto id = inner.rbegin(); id != inner.rend(); ++id) {
+        CSceneFrame copy = model_.frames[static_cast<std::size_t>(*id)];
+        copy.parent = parent;
+        model_.frames.push_back(std::move(copy));
+        parent = static_cast<int>(model_.frames.size() - 1);
+    }
+    return parent;
 }
 
 void CSceneModelBuilder::BeginProtoBody(std::string_view protoName, const CSourcePos&) {
@@ -365,6 +390,15 @@ void CSceneModelBuilder::Unit(std::string_view category, std::string_view name, 
         model_.units.length = value;
         model_.units.lengthName = name;
     }
+}
+
+void CSceneModelBuilder::IsField(std::string_view nodeField, std::string_view protoField, const CSourcePos& at) {
+    const std::string value = "IS " + std::string(protoField);
+    CFieldText field;
+    field.name = nodeField;
+    field.value = value;
+    field.at = at;
+    Field(field);
 }
 
 CProtoDefinition* CSceneModelBuilder::Defining() {

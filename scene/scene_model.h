@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,8 +110,26 @@ struct CViewpointPlace {
     CSourcePos useAt;      // that USE, when viaUse
 };
 
+struct CSceneModel;
+
+// An Inline of the scene (outside PROTO bodies), one per place as Viewpoints are: a USE of it,
+// or of a group around it, is another.
+struct CInlineRef {
+    std::string url;        // the url field as written
+    std::string def;        // the Inline's DEF name, empty when none
+    CSourcePos at;          // where the Inline (or the USE) starts
+    int frame = -1;         // the innermost frame around it
+    std::size_t placesBefore = 0;  // the Viewpoint places listed before it
+    // Set by FollowInlines (scene/inline_files.h): the file read, or why none was.
+    std::string path;
+    std::string canonical;
+    std::shared_ptr<const CSceneModel> model;
+    std::string problem;
+};
+
 struct CSceneModel {
     CSceneEncoding encoding = CSceneEncoding::kVrml97;
+    std::string path;                     // the file it was read from, as named
     std::vector<CViewpointNode> nodes;
     std::vector<CViewpointPlace> places;  // in file order
     std::vector<CSceneFrame> frames;
@@ -121,6 +140,7 @@ struct CSceneModel {
     std::string lineEnding = "\n";        // the file's first, for what is inserted
     CSceneUnits units;
     CXmlCharset xmlCharset = CXmlCharset::kUtf8;  // X3D XML: how its attribute bytes read
+    std::vector<CInlineRef> inlines;      // in file order
     // Set before the scan: is this DEF name given to any node (outside PROTO bodies)? Only this
     // one name is watched, so memory does not grow with the names of a big scene.
     std::string watchedDef;
@@ -150,6 +170,7 @@ public:
     void ProtoInterfaceField(std::string_view protoName, const CExternProtoText::CField& field,
                              std::string_view value) override;
     void Unit(std::string_view category, std::string_view name, std::string_view factor) override;
+    void IsField(std::string_view nodeField, std::string_view protoField, const CSourcePos& at) override;
 
     // The PROTOs read so far (top-level ones), by name.
     const std::map<std::string, CProtoDefinition, std::less<>>& Protos() const { return protos_; }
@@ -166,6 +187,9 @@ private:
         CSceneFrame frame;        // kFrame: the fields read so far
         int bodyFrame = -1;       // kFrame in a PROTO body: its entry in that PROTO's frames
         std::size_t firstPlace = 0;  // places added while this node is open belong to it
+        std::size_t firstInline = 0;  // and Inlines
+        std::string url;              // an Inline's url as written
+        CSourcePos at;
         // kInstance: the PROTO, the node field being read, the innermost entry in model.frames
         // of each node field that held a Viewpoint, the entries whose fields come from the
         // instance (with the body frame they copy), and the values given for those.
@@ -180,12 +204,17 @@ private:
     struct CDefined {
         std::size_t firstPlace = 0;
         std::size_t endPlace = 0;
+        std::size_t firstInline = 0;
+        std::size_t endInline = 0;
         int outerFrame = -1;
     };
     using CScope = std::map<std::string, CDefined, std::less<>>;
 
     int InnermostFrame();  // gives the open frames their model entries on the way
     int InstanceFrames(COpen& instance, int parent);
+    // The frames from frame out to (not including) stop, copied below parent: the frame of the
+    // copy, for a USE of a group around it.
+    int Rehang(int frame, int stop, int parent);
     CSceneFrame BoundFrame(const COpen& instance, const CSceneFrame& bodyFrame) const;
     void AddPlace(int node, int frame, bool viaUse, const CSourcePos& useAt);
     CProtoDefinition* Defining();  // the PROTO whose body is being read, if a top-level one

@@ -69,5 +69,7 @@ int LoadScene(const std::string& path, CSceneModel& model, std::string* error) {
         *error = ": " + *error;
         return 1;
     }
-    return LoadScene(std::move(source), model, error);
+    const int status = LoadScene(std::move(source), model, error);
+    model.path = path;
+    return status;
 }

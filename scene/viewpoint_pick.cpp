@@ -47,6 +47,11 @@ std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model) {
             if (node.fieldOfView.present) fov *= model.units.angle;
             if (fov > 0 && fov < 3.14159) pick.fieldOfView = fov;
         }
+        double edges[4];
+        if (node.type == "OrthoViewpoint" && ReadSceneNumbers(FieldOrDefault(node, "fieldOfView"), edges, 4) &&
+            edges[3] > edges[1]) {
+            pick.orthoHeight = (edges[3] - edges[1]) * (node.fieldOfView.present ? model.units.length : 1);
+        }
         pick.world = PlaceCamera(model, place, &pick.why);
         picks.push_back(std::move(pick));
     }

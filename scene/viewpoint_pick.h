@@ -17,6 +17,7 @@ struct CViewpointPick {
     std::optional<CWorldCamera> world;  // nothing with why set: PROTO body, Billboard...
     std::string why;
     double fieldOfView = 0.785398;  // radians; an OrthoViewpoint keeps the default
+    std::optional<double> orthoHeight;  // an OrthoViewpoint: the height its edges span
 };
 
 std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model);

@@ -349,15 +349,8 @@ private:
             open.kind = Kind::kSkipped;
             const CAttr* nodeField = Find(attrs, "nodeField");
             const CAttr* protoField = Find(attrs, "protoField");
-            if (nodeField && protoField) {
-                const std::string value = "IS " + std::string(protoField->value);
-                CFieldText field;
-                field.name = nodeField->value;
-                field.value = value;
-                field.valueOffset = nodeField->valueOffset;
-                field.at = PosInEvent(nodeField->nameOffset);
-                m_events.Field(field);
-            }
+            if (nodeField && protoField)
+                m_events.IsField(nodeField->value, protoField->value, PosInEvent(nodeField->nameOffset));
         } else if (name == "ExternProtoDeclare") {
             open.kind = Kind::kExternProto;
             m_extern = {};

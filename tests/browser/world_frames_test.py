@@ -4,11 +4,14 @@
    up, come out at the centre of the picture from that Viewpoint, the green straight above;
 2. the Viewpoint aimed (--in-place) at a red ball is looking at it, with the requested up.
 Those with no world frame must be refused for aiming. The scenes are copied, with the files they
-inline, to a folder of this run's own.
+inline, to a folder of this run's own. view3dscene binds no Viewpoint inside an Inline, so the
+picture is drawn from the scene with each Inline written out in place, as a Group of the file's
+nodes (each file once on the way down, as ovix-cli reads a loop).
 Usage: world_frames_test.py OVIX_CLI SCENE_DATA_DIR WORK_DIR"""
 import json
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,6 +31,8 @@ SCENES = [
     ("frames_groups.x3d", [], {"Turning"}),
     ("units_degree.x3dv", [], set()),
     ("units_degree.x3d", [], set()),
+    ("inline_hall.wrl", ["inline/house.wrl", "inline/room.wrl"], set()),
+    ("inline_loop.wrl", ["inline_loop.wrl"], set()),
 ]
 
 
@@ -51,6 +56,27 @@ def with_balls(text, xml, balls, radius):
         at = text.rindex("</Scene>")
         return text[:at] + "<NavigationInfo headlight='false'/>\n" + "\n".join(nodes) + "\n" + text[at:]
     return text + "\nNavigationInfo { headlight FALSE }\n" + "\n".join(nodes) + "\n"
+
+
+INLINE = re.compile(r'(DEF (\S+) )?Inline \{ url (\[[^\]]*\]|"[^"]*") \}')
+
+
+def expanded(path, within=()):
+    """A classic scene's text with its local Inlines written out in place."""
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    if within:
+        text = text.split("\n", 1)[1]  # the header line
+
+    def group(match):
+        urls = [u for u in re.findall(r'"([^"]*)"', match.group(3)) if "://" not in u]
+        inlined = os.path.realpath(os.path.join(os.path.dirname(path), urls[0])) if urls else None
+        name = f"DEF {match.group(2)} " if match.group(2) else ""
+        if inlined is None or not os.path.exists(inlined) or inlined in within:
+            return f"{name}Group {{ }}"
+        return f"{name}Group {{ children [\n{expanded(inlined, (*within, os.path.realpath(path)))}\n] }}"
+
+    return INLINE.sub(group, text)
 
 
 def copy_scene(scene, friends):
@@ -110,8 +136,7 @@ def check_scene(env, scene, friends, unknowable, failures):
         green = [target[i] + 0.15 * distance * world["up"][i] for i in range(3)]
         folder = copy_scene(scene, friends)
         path = os.path.join(folder, scene)
-        with open(path, encoding="utf-8") as file:
-            text = file.read()
+        text = expanded(path) if friends else open(path, encoding="utf-8").read()
         with open(path, "w", encoding="utf-8") as file:
             file.write(with_balls(text, xml, [(target, "1 0 0"), (green, "0 1 0")], 0.03 * distance))
         picture(env, path, entry["def"], f"{what} as listed", failures)
@@ -127,8 +152,7 @@ def check_scene(env, scene, friends, unknowable, failures):
         distance = math.dist(position, target)
         length = math.sqrt(sum(c * c for c in up))
         green = [target[i] + 0.15 * distance * up[i] / length for i in range(3)]
-        with open(path, encoding="utf-8") as file:
-            text = file.read()
+        text = expanded(path) if friends else open(path, encoding="utf-8").read()
         with open(path, "w", encoding="utf-8") as file:
             file.write(with_balls(text, xml, [(target, "1 0 0"), (green, "0 1 0")], 0.03 * distance))
         picture(env, path, entry["def"], f"{what} aimed", failures)

@@ -159,6 +159,45 @@ def test_box_pixels(work):
         check(wrong == 0, f"{what}: {wrong} pixels away from the box's edges are wrong")
 
 
+def test_parallel_projection(work):
+    # Two equal boxes, the second 40 further away: in a parallel projection both are as wide as
+    # the height shown says (320x240 showing 6 high: 40 pixels a unit), from --ortho and from an
+    # OrthoViewpoint of the scene alike.
+    far = "Transform { translation 4 0 -40 children Shape { appearance Appearance { material Material " \
+          "{ diffuseColor 0 0 0 emissiveColor 1 1 1 } } geometry Box { size 2 2 2 } } }"
+    boxes = os.path.join(work, "two-boxes.wrl")
+    with open(boxes, "w") as file:
+        file.write(BOX_SCENE % far)
+    viewpoints = os.path.join(work, "two-boxes.x3dv")
+    with open(viewpoints, "w") as file:
+        file.write("#X3D V3.3 utf8\nPROFILE Immersive\n"
+                   "DEF Top OrthoViewpoint { position 2 0 10 fieldOfView [ -4 -3 4 3 ] }\n" +
+                   (BOX_SCENE % far).split("\n", 1)[1])
+    runs = {
+        "--ortho 6": [CLI, "--render", os.path.join(work, "ortho.png"), "--size", "320x240", "--scene", boxes,
+                      "--ortho", "6", "2 0 10", "2 0 0", "0 1 0"],
+        "OrthoViewpoint": [CLI, "--render", os.path.join(work, "ortho-viewpoint.png"), "--size", "320x240",
+                           "--scene", viewpoints, "--viewpoint", "Top"],
+    }
+    for what, args in runs.items():
+        result = subprocess.run(args, capture_output=True, text=True, env=no_display_env(work), timeout=120)
+        if not check(result.returncode == 0, f"{what}: status {result.returncode}, {result.stderr!r}"):
+            continue
+        row = read_png(args[2])[120]
+        white = [x for x, p in enumerate(row) if is_white(p)]
+        columns = []  # runs of white, first and last column
+        for x in white:
+            if columns and x == columns[-1][1] + 1:
+                columns[-1] = (columns[-1][0], x)
+            else:
+                columns.append((x, x))
+        print(f"{what}: white columns {columns}")
+        # Box faces at x -1..1 and 3..5 seen from x = 2: columns 40..119 and 200..279.
+        check(len(columns) == 2 and all(abs(a - b) <= 1 for (a, b) in zip(
+            [c for run in columns for c in run], [40, 119, 200, 279])),
+            f"{what}: white columns {columns}, expected (40, 119) and (200, 279)")
+
+
 def test_against_browser(work):
     if shutil.which("view3dscene") is None or shutil.which("Xvfb") is None:
         check(False, "view3dscene or Xvfb is missing (Debian packages view3dscene and xvfb)")
@@ -635,6 +674,7 @@ def main():
     try:
         test_reference_scene(work)
         test_box_pixels(work)
+        test_parallel_projection(work)
         test_against_browser(work)
         test_messages(work)
         test_x3d_texture(work)

@@ -49,7 +49,8 @@ class SceneCli(unittest.TestCase):
         entries = [json.loads(line) for line in lines]
         self.assertEqual([e["index"] for e in entries], [1, 2, 3, 4, 5, 6])
         self.assertEqual(list(entries[0]), ["index", "def", "line", "node", "description", "position",
-                                            "orientation", "fieldOfView", "world", "inProto"])
+                                            "orientation", "fieldOfView", "world", "inProto", "projection", "file", "path"])
+        self.assertEqual(entries[0]["file"], path)
         self.assertEqual(entries[2]["world"], {"position": [3, 0, 15], "direction": [0, 0, -1], "up": [0, 1, 0]})
         self.assertTrue(entries[0]["inProto"])
 

@@ -106,6 +106,32 @@ TEST(Listing, DescriptionsAreDecodedAndMadeSafe) {
     EXPECT_NE(json.find("\"description\":\"a\\\\b \\\"q\\\" \xC3\xA9 \xEF\xBF\xBD\\u001b[31m\""), std::string::npos) << json;
 }
 
+TEST(Listing, ShowsEachProjectionAndTheX3d4FieldsWhereWritten) {
+    const CSceneModel model = LoadText(
+        "#X3D V4.0 utf8\nDEF Top OrthoViewpoint { position 0 10 0 fieldOfView [ -4 -3 4 3 ] nearDistance 0.5 }\n"
+        "Viewpoint { farDistance 80 viewAll TRUE }\n");
+    std::string text, json;
+    AppendListing(model, {}, text);
+    CListingOptions options;
+    options.json = true;
+    AppendListing(model, options, json);
+    EXPECT_EQ(text,
+              "1 OrthoViewpoint DEF Top, line 2\n"
+              "  position 0 10 0, orientation 0 0 1 0, fieldOfView [ -4 -3 4 3 ], nearDistance 0.5, parallel projection\n"
+              "  in the world: position 0 10 0, direction 0 0 -1, up 0 1 0\n"
+              "2 Viewpoint, line 3\n"
+              "  position 0 0 10, orientation 0 0 1 0, fieldOfView 0.785398, farDistance 80, viewAll TRUE\n"
+              "  in the world: position 0 0 10, direction 0 0 -1, up 0 1 0\n");
+    const auto entries = JsonLines(json);
+    EXPECT_EQ(entries[0]["projection"], "parallel");
+    ExpectNear(entries[0]["fieldOfView"], {-4, -3, 4, 3});
+    EXPECT_EQ(entries[0]["nearDistance"], 0.5);
+    EXPECT_FALSE(entries[0].contains("farDistance"));
+    EXPECT_EQ(entries[1]["projection"], "perspective");
+    EXPECT_EQ(entries[1]["farDistance"], 80.0);
+    EXPECT_EQ(entries[1]["viewAll"], true);
+}
+
 }  // namespace
 
 // The Preview's texts for a Viewpoint: Target along the view at the distance to the scene's

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""ovix-cli --scene through Inline files, as a process: what is listed and named, which file an
+aimed Viewpoint changes, and what is refused with one line and nothing changed.
+Usage: inline_cli_test.py OVIX_CLI DATA_DIR"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CLI, DATA = sys.argv[1], sys.argv[2]
+CAMERA = ["2 1 8", "0.5 0 -1", "0 1 0.2"]
+
+
+def run(*args, cwd):
+    return subprocess.run([CLI, *args], capture_output=True, text=True, timeout=120, cwd=cwd)
+
+
+class InlineCli(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="ovix-inline-cli-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        for name in ["inline_hall.wrl", "inline_loop.wrl", "inline_twice.wrl", "inline/house.wrl",
+                     "inline/room.wrl"]:
+            os.makedirs(os.path.dirname(os.path.join(self.dir, name)), exist_ok=True)
+            shutil.copyfile(os.path.join(DATA, name), os.path.join(self.dir, name))
+
+    def text(self, name):
+        with open(os.path.join(self.dir, name), encoding="utf-8") as file:
+            return file.read()
+
+    def test_listing_goes_through_inlines_and_names_what_it_does_not_follow(self):
+        result = run("--scene", "inline_hall.wrl", "--json", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        entries = [json.loads(line) for line in result.stdout.splitlines()]
+        self.assertEqual([(e["index"], e["path"], e["file"]) for e in entries],
+                         [(1, "Hall", "inline_hall.wrl"), ("1.1", "House/Door", "inline/house.wrl"),
+                          ("1.1.1", "House/Room/Desk", "inline/room.wrl")])
+        self.assertEqual(result.stderr.splitlines(), [
+            "ovix-cli: inline_hall.wrl:5:3: Inline http://example.com/house.wrl: not followed (not a local file)",
+            "ovix-cli: inline_hall.wrl:7:1: Inline inline/missing.wrl: no such file"])
+        loop = run("--scene", "inline_loop.wrl", cwd=self.dir)
+        self.assertEqual(loop.returncode, 0, loop.stderr)
+        self.assertEqual(loop.stdout.count("Viewpoint DEF Start"), 1, loop.stdout)
+        self.assertIn("inline_loop.wrl inlines itself again (a loop), read once", loop.stderr)
+
+    def test_an_inline_to_a_device_or_a_fifo_is_named_and_the_rest_listed(self):
+        os.mkfifo(os.path.join(self.dir, "pipe.wrl"))
+        for url in ["/dev/zero", "pipe.wrl"]:
+            with open(os.path.join(self.dir, "odd.wrl"), "w", encoding="utf-8") as file:
+                file.write(f'#VRML V2.0 utf8\nInline {{ url "{url}" }}\nDEF Kept Viewpoint {{ }}\n')
+            result = run("--scene", "odd.wrl", cwd=self.dir)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("1 Viewpoint DEF Kept", result.stdout)
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            self.assertIn(f"odd.wrl:2:1: Inline {url}", result.stderr)
+
+    def test_aiming_an_inlined_viewpoint_changes_its_own_file(self):
+        hall, house, room = self.text("inline_hall.wrl"), self.text("inline/house.wrl"), self.text("inline/room.wrl")
+        for selector in ["House/Room/Desk", "1.1.1", "Desk"]:
+            out = run("--scene", "inline_hall.wrl", "--viewpoint", selector, *CAMERA, cwd=self.dir)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertTrue(out.stdout.startswith("#VRML V2.0 utf8\nTransform { rotation 0 1 0 -1.2"), out.stdout)
+            self.assertIn("is in inline/room.wrl", out.stderr)
+        result = run("--scene", "inline_hall.wrl", "--viewpoint", "House/Door", "--digits", "9", "--in-place",
+                     *CAMERA, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "ovix-cli: Viewpoint House/Door is in inline/house.wrl: changed that file\n")
+        self.assertEqual((self.text("inline_hall.wrl"), self.text("inline/room.wrl")), (hall, room))
+        self.assertNotEqual(self.text("inline/house.wrl"), house)
+        listed = json.loads(run("--scene", "inline_hall.wrl", "--json", cwd=self.dir).stdout.splitlines()[1])
+        for got, want in zip(listed["world"]["position"], [2, 1, 8]):
+            self.assertAlmostEqual(got, want, places=6)
+
+    def test_refusals_are_one_line_and_change_nothing(self):
+        before = {name: self.text(name) for name in ["inline_twice.wrl", "inline/room.wrl"]}
+        cases = [
+            ("Desk", "Desk names 2 Viewpoints: 1/Desk, 2/Desk; choose one by its path or number"),
+            ("1/Desk", "inline/room.wrl is inlined in 2 places (inline_twice.wrl:3:40, inline_twice.wrl:4:41)"),
+            ("3/Desk", "there is no Inline 3 in inline_twice.wrl (it has 2)"),
+            ("Left/", "is no path of Inlines and a Viewpoint"),
+        ]
+        for selector, message in cases:
+            result = run("--scene", "inline_twice.wrl", "--viewpoint", selector, "--in-place", *CAMERA, cwd=self.dir)
+            self.assertEqual(result.returncode, 1, selector)
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            self.assertIn(message, result.stderr)
+        self.assertEqual({name: self.text(name) for name in before}, before)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "inline"))), ["house.wrl", "room.wrl"])
+
+
+unittest.main(argv=[sys.argv[0]], verbosity=2)
