@@ -14,7 +14,7 @@ struct CNetpbmImage {
     std::vector<std::uint8_t> pixels;  // rows from the top, 8 bits a sample
 };
 
-inline constexpr int kMaxNetpbmSide = 16384;
+inline constexpr int kMaxNetpbmSide = 8192;  // as for every texture
 
 // True when bytes start like a PGM or PPM (P2, P3, P5, P6).
 bool LooksLikeNetpbm(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "render/scene_files.h"
 
+#include "render/texture_files.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -150,6 +152,9 @@ SbBool CheckTexture(const SbString& name, SbImage* image, void*) {
     std::lock_guard<std::mutex> lock(check.mutex);
     long long width = 0, height = 0;
     if (fd >= 0 && !PictureSize(start, got, width, height)) {
+        if (NoPixelsPastOurBounds(std::string(reinterpret_cast<const char*>(start), std::min<std::size_t>(got, 16)))) {
+            return FALSE;
+        }
         why = "not a PNG, JPEG, GIF or BMP picture";
     } else if (fd >= 0 && (width > check.side || height > check.side)) {
         why = std::to_string(width) + "x" + std::to_string(height) + " pixels, more than " +

@@ -88,3 +88,9 @@ std::string TextureProblem(const std::string& name) {
     }
     return {};
 }
+
+bool NoPixelsPastOurBounds(const std::string& head) {
+    if (LooksLikeNetpbm(head)) return true;
+    const CFormat format = FormatOf(head);
+    return format.name != nullptr && !format.simageReads;
+}

@@ -442,6 +442,8 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
         CVrml97LeftOut finder(all);
         CScanError scanError;
         if (!ScanScene(keeping, encoding, finder, scanError)) {
+            // Nesting past the scanner's bound is no fault of the file: the renderer cuts it.
+            if (scanError.message.starts_with("nodes nested deeper than")) return CX3dRead::kVrml97;
             *error = ScanErrorText(scanError);
             return CX3dRead::kFailed;
         }

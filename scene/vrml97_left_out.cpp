@@ -28,11 +28,14 @@ std::vector<std::string> Strings(std::string_view value) {
 }
 
 // A URL a VRML97 reader can inline: a .wrl, .wrz or .vrml file, gzip'ed or not.
-bool IsVrmlUrl(std::string url) {
+// A file of another format by its name's ending (glTF, OBJ ...): one Coin would take for VRML
+// and fail on. A name without a known ending is left to the reader, which says what it is.
+bool IsForeignUrl(std::string url) {
     url = url.substr(0, url.find_first_of("#?"));
     std::transform(url.begin(), url.end(), url.begin(), [](unsigned char c) { return std::tolower(c); });
     if (url.ends_with(".gz")) url.erase(url.size() - 3);
-    return url.ends_with(".wrl") || url.ends_with(".wrz") || url.ends_with(".vrml");
+    const std::string_view foreign[] = {".glb", ".gltf", ".obj", ".stl", ".3ds", ".dae", ".ply", ".fbx", ".off", ".iv"};
+    return std::any_of(std::begin(foreign), std::end(foreign), [&](std::string_view end) { return url.ends_with(end); });
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ void CVrml97LeftOut::Field(const CFieldText& field) {
     if (!IsVrml97Node(node.type)) return;  // a PROTO's or a Script's fields are their own
     if (node.type == "Inline" && field.name == "url") {
         const std::vector<std::string> urls = Strings(field.value);
-        node.inlineElsewhere = !urls.empty() && std::none_of(urls.begin(), urls.end(), IsVrmlUrl);
+        node.inlineElsewhere = !urls.empty() && std::all_of(urls.begin(), urls.end(), IsForeignUrl);
         if (node.inlineElsewhere) node.firstUrl = urls.front();
     }
     // Inside a PROTO body a node may also name its events (set_translation IS move).

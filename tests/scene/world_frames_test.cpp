@@ -135,7 +135,8 @@ TEST(WorldFrames, UnitsAreReadAsDeclaredAndWrittenBackInThem) {
 
         // Aimed, then listed: the camera asked for, from fields in degrees and centimetres.
         CAimOptions options;
-        options.decimals = 9;
+        options.decimals = 9;  // as --digits 9
+        options.precise = true;
         options.fieldOfView = 0.5;
         const CSceneModel model = LoadText(text);
         CViewpointChange change;

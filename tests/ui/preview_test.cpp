@@ -156,7 +156,10 @@ void RunPreviewScript(const std::string& work) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return message->text().contains(QString::fromLatin1(why[i])); },
                                         kStepTimeoutMs))
                 << message->text().toStdString();
+            // Opening a scene shows it whole, which fills all three boxes: the camera is typed anew.
             TypeInto(window, IDC_POSITION, i == 0 ? "0 6 0" : "0 7 0");
+            TypeInto(window, IDC_TARGET, "0 0 0");
+            TypeInto(window, IDC_UP, "0 0 -1");
             QTest::keyClick(window->focusWidget(), Qt::Key_Return);
             EXPECT_EQ(dlg.m_strResult, i == 0 ? "Viewpoint { position 0 6 0 orientation -1 0 0 1.57 }"
                                               : "Viewpoint { position 0 7 0 orientation -1 0 0 1.57 }");
