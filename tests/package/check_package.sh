@@ -112,9 +112,11 @@ for page in ovix ovix-cli; do
   done
 done
 # Each option line of --help ("  --x3d  ..."); --help and --version are in the synopsis.
+# The section goes into a file first: grep -q ends at its first match, and under pipefail the
+# sed still writing into the pipe would fail the check by SIGPIPE.
+sed -n '/^OPTIONS$/,/^[A-Z]/p' "$scratch/ovix-cli.txt" >"$scratch/ovix-cli-options.txt"
 for option in $("$root/usr/bin/ovix-cli" --help | sed -En 's/^ +(-[-A-Za-z0-9]+).*/\1/p' | sort -u); do
-  sed -n '/^OPTIONS$/,/^[A-Z]/p' "$scratch/ovix-cli.txt" | grep -q -- "$option" ||
-    fail "ovix-cli.1 does not list $option under OPTIONS"
+  grep -q -- "$option" "$scratch/ovix-cli-options.txt" || fail "ovix-cli.1 does not list $option under OPTIONS"
 done
 
 # -- lintian: errors fail; warnings are shown for the reader.

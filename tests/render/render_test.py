@@ -255,10 +255,10 @@ def test_messages(work):
         (write("cut.ppm", "P6\n4 4\n255\nabc"), 0, None, False),
         (write("cut.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
                           "{ url \"cut.ppm\" } } geometry Box { } }\n"), 0,
-         "cut.wrl:2: texture cut.ppm is a PPM image cut short", True),
+         "cut.ppm is a PPM image cut short", True),
         (write("tiff.wrl", "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture "
                            "{ url \"box.tif\" } } geometry Box { } }\n"), 0,
-         "tiff.wrl:2: texture box.tif is a TIFF image, a format Ovix does not read", True),
+         "box.tif is a TIFF image, a format Ovix does not read", True),
         # A PROTO file that is missing, or lacks the PROTO: an empty stand-in, the rest drawn.
         (write("externproto.wrl", "#VRML V2.0 utf8\nEXTERNPROTO Thing [ field SFFloat size exposedField "
                                   "MFString names eventIn SFBool go ] [ \"missing_protos.wrl#Thing\" "

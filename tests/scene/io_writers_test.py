@@ -72,7 +72,9 @@ class Writers(unittest.TestCase):
                 if code == 0 and edit not in text:
                     lost.append(round_)
                 if code != 0:
-                    self.assertIn("being edited", err)
+                    # Refused, and saying why: the other writer held it past the wait, or touched
+                    # it where no lock reaches (a rename changes the moved file's ctime).
+                    self.assertTrue("being edited" in err or "changed while it was read" in err, err)
         self.assertEqual(lost, [], "edits that said they succeeded but are not in the file")
         self.assertAlone()
 

@@ -188,7 +188,9 @@ void RunPreviewScript(const std::string& work) {
     ASSERT_FALSE(sizeWhenClosed.isEmpty());
     EXPECT_TRUE(std::filesystem::exists(work + "/ovix/ovix.conf")) << "no settings written";
 
-    // The next start: a new calculator and preview, the same size.
+    // The next start: a new calculator and preview, the same size. No recent scene to reopen:
+    // its message line may add a row while the size is checked (the reopening has its own test).
+    QSettings(QStringLiteral("ovix"), QStringLiteral("ovix")).remove(QStringLiteral("preview/recentScenes"));
     CCalcDlg again;
     again.SetDefaults();
     RunModal(again, [&](QDialog* window) {
