@@ -132,6 +132,13 @@ class InPlace(unittest.TestCase):
             self.skipTest("needs root to give files away")
         os.chmod(self.tmp, 0o777)
         nobody = 65534
+        # The build folder may be one nobody cannot reach (a checkout in a private folder): nobody
+        # runs a copy of the program from a folder of its own.
+        bindir = tempfile.mkdtemp(prefix="ovix-in-place-bin-")
+        self.addCleanup(shutil.rmtree, bindir, True)
+        os.chmod(bindir, 0o755)
+        cli_for_nobody = shutil.copy(CLI, os.path.join(bindir, "ovix-cli"))
+        os.chmod(cli_for_nobody, 0o755)
 
         def as_nobody():
             os.setgid(nobody)
@@ -160,7 +167,8 @@ class InPlace(unittest.TestCase):
                 if linked:
                     os.link(path, other)
                 before = read(path)
-                args = [CLI, "--scene", path, "--viewpoint", "1", "--in-place", *CAMERA]
+                args = [cli_for_nobody if nobody_runs else CLI, "--scene", path, "--viewpoint", "1", "--in-place",
+                        *CAMERA]
                 if breaks:
                     args.insert(-3, "--break-links")
                 r = subprocess.run(args, capture_output=True, stdin=subprocess.DEVNULL, timeout=120,
