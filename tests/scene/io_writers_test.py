@@ -15,6 +15,9 @@ import time
 import unittest
 
 CLI = sys.argv[1]
+# Under the sanitizers, LeakSanitizer cannot work beneath strace's ptrace and ends the program
+# with status 1: these processes are checked for what they do to the file, not for leaks.
+os.environ["ASAN_OPTIONS"] = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
 SCENE = b"#VRML V2.0 utf8\nDEF A Viewpoint { position 0 0 10 }\nDEF B Viewpoint { position 0 0 20 }\n"
 EDIT_A = ["--viewpoint", "A", "--in-place", "1 1 1", "0 0 0", "0 1 0"]
 EDIT_B = ["--viewpoint", "B", "--in-place", "2 2 2", "0 0 0", "0 1 0"]
