@@ -27,8 +27,5 @@ private:
     CAnswerWriter writer_;
 };
 
-// Empty when name is a DEF name both encodings take, else what is wrong with it.
-std::string NameProblem(std::string_view name);
-
 // Each of the messages' lines on standard error, as "ovix-cli: line N: " and the line.
 void ReportLineMessages(std::int64_t line, const std::string& text);

@@ -16,6 +16,7 @@
 #include "scene/nodes_add.h"
 #include "scene/replace_file.h"
 #include "scene/scene_model_load.h"
+#include "text/node_name.h"
 #include "text/printable.h"
 
 namespace {
