@@ -8,11 +8,11 @@
 #include <ctime>
 #include <string>
 
-#include "scene/classic_scanner.h"
-#include "scene/format.h"
-#include "scene/rewrite.h"
-#include "scene/scene_model.h"
-#include "scene/x3d_xml.h"
+#include "scene/read/classic_scanner.h"
+#include "scene/read/format.h"
+#include "scene/edit/rewrite.h"
+#include "scene/model/scene_model.h"
+#include "scene/read/x3d_xml.h"
 
 namespace {
 

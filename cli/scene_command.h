@@ -3,8 +3,8 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "scene/replace_file.h"
-#include "scene/scene_edit.h"
+#include "scene/edit/replace_file.h"
+#include "scene/edit/scene_edit.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/output.h"
-#include "scene/replace_file.h"
+#include "scene/edit/replace_file.h"
 
 class CSignalWatch final : public CReplaceWatch {
 public:

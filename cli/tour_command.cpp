@@ -13,9 +13,9 @@
 #include "cli/scene_command.h"
 #include "cli/tour_keys.h"
 #include "geometry/format_number.h"
-#include "scene/nodes_add.h"
-#include "scene/replace_file.h"
-#include "scene/scene_model_load.h"
+#include "scene/edit/nodes_add.h"
+#include "scene/edit/replace_file.h"
+#include "scene/model/scene_model_load.h"
 #include "text/node_name.h"
 #include "text/printable.h"
 

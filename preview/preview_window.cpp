@@ -30,9 +30,9 @@
 #include "preview/scene_trial.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
-#include "scene/aim_file.h"
-#include "scene/edit_digits.h"
-#include "scene/scene_model_load.h"
+#include "scene/edit/aim_file.h"
+#include "scene/edit/edit_digits.h"
+#include "scene/model/scene_model_load.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "render/render_camera.h"
-#include "scene/viewpoint_match.h"
-#include "scene/viewpoint_pick.h"
+#include "scene/model/viewpoint_match.h"
+#include "scene/model/viewpoint_pick.h"
 
 class CDigitsSetting;
 class CRecentScenes;

@@ -22,8 +22,8 @@
 #include "render/image.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
-#include "scene/scene_model_load.h"
-#include "scene/viewpoint_pick.h"
+#include "scene/model/scene_model_load.h"
+#include "scene/model/viewpoint_pick.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "render/scene_files.h"
-#include "scene/byte_source.h"
-#include "scene/format.h"
-#include "scene/scan_scene.h"
-#include "scene/scene_events.h"
+#include "scene/read/byte_source.h"
+#include "scene/read/format.h"
+#include "scene/read/scan_scene.h"
+#include "scene/read/scene_events.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
 #include "render/tour_frames.h"
-#include "scene/scene_model_load.h"
-#include "scene/viewpoint_pick.h"
+#include "scene/model/scene_model_load.h"
+#include "scene/model/viewpoint_pick.h"
 #include "text/printable.h"
 
 namespace {

@@ -24,8 +24,8 @@
 
 #include "render/extern_protos.h"
 #include "render/scene_text_guard.h"
-#include "scene/byte_source.h"
-#include "scene/vrml97_from_x3d.h"
+#include "scene/read/byte_source.h"
+#include "scene/vrml97/vrml97_from_x3d.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "render/texture_files.h"
 #include "render/vrml_background.h"
 #include "render/vrml_lights.h"
-#include "scene/vrml97_from_x3d.h"
+#include "scene/vrml97/vrml97_from_x3d.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // line:column of each error.
 #include <gtest/gtest.h>
 
-#include "scene/classic_scanner.h"
+#include "scene/read/classic_scanner.h"
 #include "tests/scene/classic_test_support.h"
 
 namespace {

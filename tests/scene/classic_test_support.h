@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "scene/byte_source.h"
-#include "scene/scene_events.h"
+#include "scene/read/byte_source.h"
+#include "scene/read/scene_events.h"
 
 class CMemorySource : public CByteSource {
 public:

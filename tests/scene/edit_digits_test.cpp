@@ -5,8 +5,8 @@
 #include <random>
 #include <tuple>
 
-#include "scene/edit_digits.h"
-#include "scene/viewpoint_world.h"
+#include "scene/edit/edit_digits.h"
+#include "scene/model/viewpoint_world.h"
 #include "tests/scene/scene_test_support.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <functional>
 
-#include "scene/classic_scanner.h"
-#include "scene/format.h"
-#include "scene/gzip.h"
+#include "scene/read/classic_scanner.h"
+#include "scene/read/format.h"
+#include "scene/read/gzip.h"
 #include "scene/io_test_util.h"
-#include "scene/scene_model.h"
-#include "scene/x3d_xml.h"
+#include "scene/model/scene_model.h"
+#include "scene/read/x3d_xml.h"
 
 namespace {
 

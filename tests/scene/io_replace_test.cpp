@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "scene/io_test_util.h"
-#include "scene/replace_file.h"
+#include "scene/edit/replace_file.h"
 
 namespace {
 

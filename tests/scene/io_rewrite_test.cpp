@@ -4,9 +4,9 @@
 
 #include <fcntl.h>
 
-#include "scene/gzip.h"
+#include "scene/read/gzip.h"
 #include "scene/io_test_util.h"
-#include "scene/rewrite.h"
+#include "scene/edit/rewrite.h"
 
 namespace {
 

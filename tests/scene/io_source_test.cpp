@@ -2,8 +2,8 @@
 // stream, the gzip-bomb guard, a file changing while it is read, and telling the encoding.
 #include <gtest/gtest.h>
 
-#include "scene/format.h"
-#include "scene/gzip.h"
+#include "scene/read/format.h"
+#include "scene/read/gzip.h"
 #include "scene/io_test_util.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "scene/byte_source.h"
+#include "scene/read/byte_source.h"
 
 class CTempFolder {
 public:

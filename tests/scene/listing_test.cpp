@@ -5,8 +5,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "scene/listing.h"
-#include "scene/viewpoint_pick.h"
+#include "scene/model/listing.h"
+#include "scene/model/viewpoint_pick.h"
 #include "tests/scene/scene_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // which frames lie around each.
 #include <gtest/gtest.h>
 
-#include "scene/scene_model.h"
+#include "scene/model/scene_model.h"
 
 namespace {
 

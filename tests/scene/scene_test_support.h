@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/byte_source.h"
-#include "scene/rewrite.h"
-#include "scene/scene_model_load.h"
+#include "scene/read/byte_source.h"
+#include "scene/edit/rewrite.h"
+#include "scene/model/scene_model_load.h"
 
 inline std::string FixturePath(const std::string& name) { return std::string(OVIX_SCENE_DATA) + "/" + name; }
 

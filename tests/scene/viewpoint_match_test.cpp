@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scene/viewpoint_match.h"
+#include "scene/model/viewpoint_match.h"
 #include "tests/scene/scene_test_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/byte_source.h"
-#include "scene/classic_scanner.h"
-#include "scene/vrml97_from_x3d.h"
+#include "scene/read/byte_source.h"
+#include "scene/read/classic_scanner.h"
+#include "scene/vrml97/vrml97_from_x3d.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scene/aim.h"
-#include "scene/listing.h"
-#include "scene/viewpoint_edits.h"
+#include "scene/edit/aim.h"
+#include "scene/model/listing.h"
+#include "scene/edit/viewpoint_edits.h"
 #include "tests/scene/scene_test_support.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <chrono>
 
-#include "scene/format.h"
+#include "scene/read/format.h"
 #include "scene/io_test_util.h"
-#include "scene/rewrite.h"
-#include "scene/scene_model.h"
-#include "scene/x3d_xml.h"
+#include "scene/edit/rewrite.h"
+#include "scene/model/scene_model.h"
+#include "scene/read/x3d_xml.h"
 
 namespace {
 

@@ -1,0 +1,52 @@
+#include "scene/edit/nodes_add.h"
+
+#include "scene/edit/aim_file.h"
+
+void WatchNames(const CNodesToAdd& nodes, CSceneModel& model) {
+    if (nodes.names.empty()) return;
+    model.watchedDef = nodes.names.front();
+    model.moreWatchedDefs.assign(nodes.names.begin() + 1, nodes.names.end());
+}
+
+int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits* edits, std::string* error) {
+    const std::string seen = model.watchedDefSeen ? model.watchedDef : model.moreWatchedDefSeen;
+    if (!seen.empty()) {
+        *error = "the scene already has a node named " + seen;
+        return 1;
+    }
+    if (model.lastTopLevelNode < 0 && !model.sceneStartKnown) {
+        *error = "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)";
+        return 1;
+    }
+    const bool x3d = model.encoding == CSceneEncoding::kX3dXml;
+    std::string text = nodes.text(x3d, model.lineEnding);
+    // The lines go where a new Viewpoint's line goes: the line ending moves to whichever side
+    // keeps them on lines of their own.
+    if (text.ends_with(model.lineEnding)) text.resize(text.size() - model.lineEnding.size());
+    CSceneEdit edit;
+    if (model.lastTopLevelNode >= 0) {
+        edit.offset = model.nodes[static_cast<std::size_t>(model.lastTopLevelNode)].endOffset;
+        edit.text = model.lineEnding + text;
+    } else {
+        edit.offset = model.sceneStartOffset;
+        edit.text = !x3d && model.sceneStartAtLineStart ? text + model.lineEnding : model.lineEnding + text;
+    }
+    edits->assign(1, std::move(edit));
+    return 0;
+}
+
+int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes, std::string* error,
+                               const CReplaceOptions& replace) {
+    CSceneFileEdit edit;
+    edit.prepare = [&nodes](CSceneModel& model) { WatchNames(nodes, model); };
+    edit.plan = [&nodes](const CSceneModel& model, CSceneEdits* edits, std::string* reason) {
+        return PlanAddNodes(model, nodes, edits, reason);
+    };
+    edit.addedPlaces = 1;
+    edit.check = [&nodes](const CSceneModel& check, std::string* why) {
+        if (nodes.names.empty() || check.watchedDefSeen) return true;
+        *why = "it has no node named " + nodes.names.front();
+        return false;
+    };
+    return EditSceneFileInPlace(path, edit, error, replace);
+}

@@ -1,0 +1,22 @@
+// The streaming rewriter: every byte of a scene copied through, the edits put in their places.
+// Memory stays the same whatever the scene's size.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "scene/read/byte_source.h"
+#include "scene/edit/scene_edit.h"
+
+// Copies source to sink with edits applied; the edits may come in any order but must not
+// overlap and must lie within the stream (an edit at its very end appends). Does not Finish()
+// sink. False with *error set on a read or write error or on edits that do not fit.
+bool RewriteStream(CByteSource& source, const CSceneEdits& edits, CByteSink& sink,
+                   std::string* error);
+
+// Opens path, rewrites it into out with edits, compressed again when the file is gzip, and
+// finishes out. Returns 0, or 1 for a fault of the input (cannot open or read it, edits past its
+// end) or 2 for one of the output, with *error set (the reason only). When stop says so, reading
+// ends there (status 1, "stopped").
+int RewriteSceneFile(const std::string& path, const CSceneEdits& edits, CByteSink& out,
+                     std::string* error, const std::function<bool()>& stop = {});

@@ -1,0 +1,31 @@
+// An X3D scene (XML or classic encoding, gzip too) written out as VRML97 classic text, for
+// whatever reads VRML97 only. Nodes and fields that VRML97 lacks are left out and named, as are
+// PROTO instances and Scripts; ROUTEs go: what is kept is what a still picture needs. A VRML97
+// file comes back converted only when something in it had to be left out (scene/vrml97/vrml97_left_out.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/read/byte_source.h"
+
+struct CVrml97Text {
+    std::string text;  // from "#VRML V2.0 utf8" on
+    // What was left out, sorted, each once: node types ("IndexedTriangleSet"), fields
+    // ("Box.solid"), PROTO instances ("Lamp (PROTO)").
+    std::vector<std::string> leftOut;
+};
+
+enum class CX3dRead {
+    kConverted,
+    kVrml97,  // the file is VRML97 with nothing to leave out: out untouched
+    kNotAScene,  // neither VRML97 nor X3D by its first bytes (whatever else may read it)
+    kFailed,  // *error says why, as LoadScene spells it: ": why" or ":line:column: why"
+};
+
+CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error);
+CX3dRead Vrml97FromX3d(const std::string& path, CVrml97Text* out, std::string* error);
+
+// "left out what VRML97 has no form for: A, B.c", or empty when nothing was.
+std::string LeftOutLine(const std::vector<std::string>& leftOut);
