@@ -28,6 +28,7 @@
 #include "preview/navigation.h"
 #include "preview/recent_scenes.h"
 #include "preview/scene_trial.h"
+#include "preview/window_place.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/edit/aim_file.h"
@@ -219,7 +220,14 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     if (!restoreGeometry(settings.value("geometry").toByteArray())) {
         // First time: beside the calculator, on its right.
         resize(480, 400);
-        if (calculator != nullptr) move(calculator->frameGeometry().topRight() + QPoint(8, 0));
+        if (calculator != nullptr && calculator->screen() != nullptr) {
+            // Not shown yet, so its frame is not known: the calculator's frame margins stand in.
+            const QSize margins = calculator->frameGeometry().size() - calculator->geometry().size();
+            const QRect frame = PlaceBeside(calculator->frameGeometry(), size() + margins,
+                                            minimumSizeHint().width() + margins.width(), calculator->screen()->availableGeometry());
+            resize(frame.size() - margins);
+            move(frame.topLeft());
+        }
     }
     // A size saved wider or taller than the screen (by an older version) is not kept.
     if (const QScreen* where = screen()) {

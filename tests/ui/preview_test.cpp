@@ -437,7 +437,9 @@ void RunDigitsScript(const std::string& work) {
         EXPECT_EQ(QSettings(QStringLiteral("ovix"), QStringLiteral("ovix")).value(QStringLiteral("preview/digits")).toInt(), 2);
 
         // Each Viewpoint's own fieldOfView: the box seen through 0.4 rad is tan(pi/8)/tan(0.2)
-        // times as wide as through VRML's pi/4.
+        // times as wide as through VRML's pi/4. The first-time size, even where the screen is
+        // smaller, so that a pixel is a small part of each box.
+        preview->resize(480, 400);
         const QImage narrow = NextPicture(preview, [&] { Choose(preview, 2); });
         const QImage wide = NextPicture(preview, [&] { Choose(preview, 3); });
         const unsigned char red[3] = {255, 0, 0};
