@@ -1,7 +1,10 @@
-"""What the browser and render tests share: an Xvfb of their own, and reading the pictures
-(a PNG's pixels, the centre of the pixels of one colour)."""
+"""What the browser and render tests share: an Xvfb of their own with view3dscene on it, the
+scenes with a red ball at a target and a green one above it, and reading the pictures (a PNG's
+pixels, the centre of the pixels of one colour, the two balls where they belong)."""
+import contextlib
 import os
 import select
+import shutil
 import struct
 import subprocess
 import sys
@@ -95,3 +98,70 @@ def balls(target, green, radius, x3d):
                        f"{{ material Material {{ diffuseColor 0 0 0 emissiveColor {colour} }} }} "
                        f"geometry Sphere {{ radius {radius!r} }} }} }}")
     return "\n".join(out)
+
+
+def marked_scene(nodes, target, green, radius, x3d):
+    """A scene of nodes (its Viewpoint, a tour) and the two balls, with no headlight."""
+    if x3d:
+        return ("<?xml version='1.0' encoding='UTF-8'?>\n<X3D profile='Interchange' version='3.2'>\n"
+                f"<Scene>\n<NavigationInfo headlight='false'/>\n{nodes}\n"
+                f"{balls(target, green, radius, True)}\n</Scene>\n</X3D>\n")
+    return (f"#VRML V2.0 utf8\nNavigationInfo {{ headlight FALSE }}\n{nodes}\n"
+            f"{balls(target, green, radius, False)}\n")
+
+
+@contextlib.contextmanager
+def browser_display(home, tools=("Xvfb", "view3dscene")):
+    """The environment that runs view3dscene on an Xvfb of this run's own, for the with block;
+    home is its HOME, where it keeps its settings."""
+    for tool in tools:
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} is missing (Debian packages xvfb and view3dscene)")
+    server, display = start_xvfb()
+    try:
+        env = dict(os.environ, DISPLAY=display, HOME=home)
+        env.pop("WAYLAND_DISPLAY", None)
+        yield env
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def screenshot(env, scene, size, *options):
+    """view3dscene's picture of scene at size (width, height), as rows of pixels; options go
+    before the picture's own (--viewpoint NAME, say)."""
+    picture = scene + ".png"
+    if os.path.exists(picture):
+        os.remove(picture)
+    subprocess.run(["view3dscene", scene, *options, "--screenshot", "0", picture, "--geometry",
+                    f"{size[0]}x{size[1]}", "--no-sound"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
+    return read_png(picture)
+
+
+def check_balls(rows, what, failures, slack=1.5, lift=10):
+    """The red ball at the picture's centre and the green one straight above it, each within
+    slack pixels, the green at least lift pixels higher. The red ball's centre, or None."""
+    height, width = len(rows), len(rows[0])
+    red = centroid(rows, lambda p: p[0] > 150 and p[1] < 100 and p[2] < 100)
+    grn = centroid(rows, lambda p: p[1] > 150 and p[0] < 100 and p[2] < 100)
+    if red is None or grn is None:
+        failures.append(f"{what}: red {red}, green {grn}")
+        return None
+    print(f"{what}: red at {red[0]:.1f},{red[1]:.1f}; green at {grn[0]:.1f},{grn[1]:.1f}")
+    # Pixel centres run from 0 to width - 1: the middle of 320 is at 159.5.
+    if abs(red[0] - (width - 1) / 2) > slack or abs(red[1] - (height - 1) / 2) > slack:
+        failures.append(f"{what}: red ball at {red[0]:.1f},{red[1]:.1f}, not at the centre")
+    if abs(grn[0] - red[0]) > slack or red[1] - grn[1] < lift:
+        failures.append(f"{what}: green ball at {grn[0]:.1f},{grn[1]:.1f}, not straight above red")
+    return red[:2]
+
+
+def finish(failures, work=None):
+    """Prints the failures and ends the run; work, when given, is removed after a pass and kept
+    after a failure, to look at."""
+    for failure in failures:
+        print("FAIL:", failure)
+    if work is not None and not failures:
+        shutil.rmtree(work)
+    sys.exit(1 if failures else 0)

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from browser_support import centroid, read_png, start_xvfb
+from browser_support import balls, browser_display, check_balls, finish, screenshot, triple
 
 CLI, DATA = sys.argv[1], sys.argv[2]
 os.makedirs(sys.argv[3], exist_ok=True)
@@ -123,24 +123,18 @@ def check_rewrite(fixture, options, failures):
 # --- the picture from an aimed Viewpoint under nested Transforms ---
 
 def vrml_scene(target, green, radius):
-    ball = ("Transform {{ translation {} children Shape {{ appearance Appearance {{ material Material "
-            "{{ diffuseColor 0 0 0 emissiveColor {} }} }} geometry Sphere {{ radius {!r} }} }} }}")
     return ("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n"
             "Transform { translation 4 -1 2 rotation 0.3 1 0.2 0.9 scale 0.5 0.5 0.5 center 1 2 3 children [\n"
             "  Transform { rotation 1 0 0 -0.4 translation 0 3 0 children DEF Cam Viewpoint { fieldOfView 0.785398 } }\n"
-            "] }\n" + ball.format(" ".join(map(repr, target)), "1 0 0", radius) + "\n" +
-            ball.format(" ".join(map(repr, green)), "0 1 0", radius) + "\n")
+            "] }\n" + balls(target, green, radius, False) + "\n")
 
 
 def x3d_scene(target, green, radius):
-    ball = ("<Transform translation='{}'><Shape><Appearance><Material diffuseColor='0 0 0' emissiveColor='{}'/>"
-            "</Appearance><Sphere radius='{!r}'/></Shape></Transform>")
     return ("<?xml version='1.0' encoding='UTF-8'?>\n<X3D profile='Interchange' version='3.2'>\n<Scene>\n"
             "<NavigationInfo headlight='false'/>\n"
             "<Transform translation='-3 2 1' rotation='0 0 1 2.5' scale='3 3 3'>\n"
             "  <Transform rotation='0 1 0 1' center='0 0 1'><Viewpoint DEF='Cam' fieldOfView='0.785398'/></Transform>\n"
-            "</Transform>\n" + ball.format(" ".join(map(repr, target)), "1 0 0", radius) + "\n" +
-            ball.format(" ".join(map(repr, green)), "0 1 0", radius) + "\n</Scene>\n</X3D>\n")
+            "</Transform>\n" + balls(target, green, radius, True) + "\n</Scene>\n</X3D>\n")
 
 
 def check_picture(env, x3d, position, target, up, failures):
@@ -150,56 +144,26 @@ def check_picture(env, x3d, position, target, up, failures):
     name = os.path.join(WORK, f"aimed.{'x3d' if x3d else 'wrl'}")
     with open(name, "w", encoding="utf-8") as file:
         file.write((x3d_scene if x3d else vrml_scene)(target, green, 0.03 * distance))
-    triple = lambda v: " ".join(repr(float(c)) for c in v)
     result = subprocess.run([CLI, "--scene", name, "--viewpoint", "Cam", "--digits", "12", "--in-place",
                              triple(position), triple(target), triple(up)], capture_output=True, text=True)
     what = f"{os.path.basename(name)} from {position} at {target}"
     if result.returncode != 0:
         failures.append(f"{what}: ovix-cli failed: {result.stderr.strip()}")
         return
-    picture = name + ".png"
-    if os.path.exists(picture):
-        os.remove(picture)
-    subprocess.run(["view3dscene", name, "--screenshot", "0", picture, "--geometry", f"{WIDTH}x{HEIGHT}",
-                    "--no-sound"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=120, check=True)
-    rows = read_png(picture)
-    red = centroid(rows, lambda p: p[0] > 150 and p[1] < 100 and p[2] < 100)
-    grn = centroid(rows, lambda p: p[1] > 150 and p[0] < 100 and p[2] < 100)
-    if red is None or grn is None:
-        failures.append(f"{what}: red {red}, green {grn}")
-        return
-    print(f"{what}: red at {red[0]:.1f},{red[1]:.1f}; green at {grn[0]:.1f},{grn[1]:.1f}")
-    if abs(red[0] - (WIDTH - 1) / 2) > 1.5 or abs(red[1] - (HEIGHT - 1) / 2) > 1.5:
-        failures.append(f"{what}: red ball at {red[:2]}, not at the centre")
-    if abs(grn[0] - red[0]) > 1.5 or red[1] - grn[1] < 10:
-        failures.append(f"{what}: green ball at {grn[:2]}, not straight above red {red[:2]}")
+    check_balls(screenshot(env, name, (WIDTH, HEIGHT)), what, failures)
 
 
 def main():
-    for tool in ("Xvfb", "view3dscene", "tovrmlx3d"):
-        if shutil.which(tool) is None:
-            sys.exit(f"{tool} is missing (Debian packages xvfb and view3dscene)")
     failures = []
-    for fixture, options in REWRITES:
-        check_rewrite(fixture, options, failures)
-    server, display = start_xvfb()
-    try:
-        env = dict(os.environ, DISPLAY=display, HOME=WORK)
-        env.pop("WAYLAND_DISPLAY", None)
+    with browser_display(WORK, ("Xvfb", "view3dscene", "tovrmlx3d")) as env:
+        for fixture, options in REWRITES:
+            check_rewrite(fixture, options, failures)
         cameras = [((2, 1, 8), (0.5, 0, -1), (0, 1, 0.2)), ((-5, 6, -4), (1, -1, 2), (0, 0, 1)),
                    ((0, -7, 0.5), (0, 0, 0), (1, 0, 0))]
         for x3d in (False, True):
             for position, target, up in cameras:
                 check_picture(env, x3d, position, target, up, failures)
-    finally:
-        server.terminate()
-        server.wait()
-    for failure in failures:
-        print("FAIL:", failure)
-    if not failures:
-        shutil.rmtree(WORK)  # kept after a failure, to look at
-    sys.exit(1 if failures else 0)
+    finish(failures, WORK)
 
 
 main()

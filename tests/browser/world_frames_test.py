@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from browser_support import centroid, read_png, start_xvfb
+from browser_support import browser_display, check_balls, finish, screenshot, triple
 
 CLI, DATA = sys.argv[1], sys.argv[2]
 os.makedirs(sys.argv[3], exist_ok=True)
@@ -34,10 +34,6 @@ SCENES = [
     ("inline_hall.wrl", ["inline/house.wrl", "inline/room.wrl"], set()),
     ("inline_loop.wrl", ["inline_loop.wrl"], set()),
 ]
-
-
-def triple(v):
-    return " ".join(repr(float(c)) for c in v)
 
 
 def with_balls(text, xml, balls, radius):
@@ -94,23 +90,7 @@ def listing(path):
 
 def picture(env, path, viewpoint, what, failures):
     """Checks that red is at the centre and green straight above it in the view from viewpoint."""
-    shot = path + ".png"
-    if os.path.exists(shot):
-        os.remove(shot)
-    subprocess.run(["view3dscene", path, "--viewpoint", viewpoint, "--screenshot", "0", shot,
-                    "--geometry", f"{WIDTH}x{HEIGHT}", "--no-sound"], env=env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=120, check=True)
-    rows = read_png(shot)
-    red = centroid(rows, lambda p: p[0] > 150 and p[1] < 100 and p[2] < 100)
-    grn = centroid(rows, lambda p: p[1] > 150 and p[0] < 100 and p[2] < 100)
-    if red is None or grn is None:
-        failures.append(f"{what}: red {red}, green {grn}")
-        return
-    print(f"{what}: red at {red[0]:.1f},{red[1]:.1f}; green at {grn[0]:.1f},{grn[1]:.1f}")
-    if abs(red[0] - (WIDTH - 1) / 2) > 1.5 or abs(red[1] - (HEIGHT - 1) / 2) > 1.5:
-        failures.append(f"{what}: red ball at {red[:2]}, not at the centre")
-    if abs(grn[0] - red[0]) > 1.5 or red[1] - grn[1] < 10:
-        failures.append(f"{what}: green ball at {grn[:2]}, not straight above red {red[:2]}")
+    check_balls(screenshot(env, path, (WIDTH, HEIGHT), "--viewpoint", viewpoint), what, failures)
 
 
 def check_scene(env, scene, friends, unknowable, failures):
@@ -159,24 +139,11 @@ def check_scene(env, scene, friends, unknowable, failures):
 
 
 def main():
-    for tool in ("Xvfb", "view3dscene"):
-        if shutil.which(tool) is None:
-            sys.exit(f"{tool} is missing (Debian packages xvfb and view3dscene)")
     failures = []
-    server, display = start_xvfb()
-    try:
-        env = dict(os.environ, DISPLAY=display, HOME=WORK)
-        env.pop("WAYLAND_DISPLAY", None)
+    with browser_display(WORK) as env:
         for scene, friends, unknowable in SCENES:
             check_scene(env, scene, friends, unknowable, failures)
-    finally:
-        server.terminate()
-        server.wait()
-    for failure in failures:
-        print("FAIL:", failure)
-    if not failures:
-        shutil.rmtree(WORK)  # kept after a failure, to look at
-    sys.exit(1 if failures else 0)
+    finish(failures, WORK)
 
 
 main()
