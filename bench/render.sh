@@ -8,11 +8,8 @@
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xvfb=
-trap '[ -z "$xvfb" ] || kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 source "$here/render/xvfb.sh"
-start_xvfb 1024x768 "$work"
+bench_setup 1024x768
 python3 "$here/render/make_mesh.py" 200000 "$work/mesh.wrl" >/dev/null
 
 status=0

@@ -8,11 +8,8 @@ set -euo pipefail
 build=$1 rounds=${2:-3}
 cli=$build/ovix-cli
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xvfb=
-trap '[ -z "$xvfb" ] || kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 source "$here/render/xvfb.sh"
-start_xvfb 800x600 "$work"
+bench_setup 800x600
 
 triangles=$(python3 "$here/render/make_mesh.py" 200000 "$work/mesh.wrl")
 # Ten keys round the mesh, rising and falling, looking at points near its middle.

@@ -7,11 +7,8 @@
 set -euo pipefail
 cli=$1 rounds=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xvfb=
-trap '[ -z "$xvfb" ] || kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 source "$here/xvfb.sh"
-start_xvfb 800x600 "$work"
+bench_setup 800x600
 python3 "$here/make_mesh.py" 20000 "$work/mesh.wrl" >/dev/null
 
 # Twelve cameras on a circle about the mesh, each looking at its centre.

@@ -7,11 +7,8 @@
 set -euo pipefail
 cli=$1 rounds=${2:-7}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xvfb=
-trap '[ -z "$xvfb" ] || kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 source "$here/xvfb.sh"
-start_xvfb 800x600 "$work"
+bench_setup 800x600
 
 triangles=$(python3 "$here/make_mesh.py" 200000 "$work/mesh.wrl")
 camera=("0 12 24" "0 0 0" "0 1 0")
