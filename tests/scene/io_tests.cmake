@@ -23,6 +23,6 @@ add_test(NAME scene_writers
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_writers_test.py $<TARGET_FILE:ovix-cli>)
 set_tests_properties(scene_writers PROPERTIES TIMEOUT 600)
 
-# ovix-cli on X3D XML in UTF-16: listed, aimed, added to and drawn, each byte order.
-add_test(NAME scene_utf16_cli
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_utf16_cli_test.py $<TARGET_FILE:ovix-cli>)
+# ovix-cli on X3D XML in UTF-16 (listed, aimed, added to and drawn, each byte order) and Latin-1.
+add_test(NAME scene_encodings_cli
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_encodings_cli_test.py $<TARGET_FILE:ovix-cli>)

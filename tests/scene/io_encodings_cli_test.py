@@ -2,8 +2,9 @@
 """ovix-cli on X3D XML in UTF-16 (each byte order, with its mark and without): listed with a
 non-ASCII description (and one beyond the BMP) read right; aimed in place, on standard output
 and added to, with only the Viewpoint's own bytes changed, the byte order kept, and xmllint
-accepting the result; drawn by --render as its UTF-8 twin is.
-Usage: io_utf16_cli_test.py OVIX_CLI"""
+accepting the result; drawn by --render as its UTF-8 twin is. A Latin-1 Text string is drawn as
+the same string in UTF-8, not as its bytes taken for UTF-8.
+Usage: io_encodings_cli_test.py OVIX_CLI"""
 import json
 import os
 import shutil
@@ -38,9 +39,9 @@ def write(path, data):
         f.write(data)
 
 
-class Utf16(unittest.TestCase):
+class XmlEncodings(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="ovix-utf16-")
+        self.tmp = tempfile.mkdtemp(prefix="ovix-encodings-")
 
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
@@ -126,6 +127,22 @@ class Utf16(unittest.TestCase):
             self.assertEqual(err, "")
             self.assertEqual(read(picture), expected)
             os.unlink(picture)
+
+    def test_latin1_text_drawn_as_its_utf8_twin(self):
+        def picture(name, encoding, text):
+            path = os.path.join(self.tmp, name + ".x3d")
+            write(path, (f'<?xml version="1.0" encoding="{encoding}"?>\n<X3D><Scene><Viewpoint DEF="A" position="0 0 6"/>'
+                         '<Shape><Appearance><Material emissiveColor="1 1 1"/></Appearance>'
+                         f"<Text string='\"{text}\"'/></Shape></Scene></X3D>\n").encode(encoding))
+            png = os.path.join(self.tmp, name + ".png")
+            status, _, err = run("--scene", path, "--viewpoint", "A", "--render", png, "--size", "160x120")
+            self.assertEqual(status, 0, err)
+            return read(png)
+
+        latin1 = picture("latin1", "iso-8859-1", "\u00c9t\u00e9 caf\u00e9")
+        self.assertEqual(latin1, picture("utf8", "utf-8", "\u00c9t\u00e9 caf\u00e9"))
+        misread = "\u00c9t\u00e9 caf\u00e9".encode("utf-8").decode("latin-1")
+        self.assertNotEqual(latin1, picture("misread", "utf-8", misread))
 
 
 if __name__ == "__main__":
