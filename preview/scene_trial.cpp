@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +22,15 @@ QString FindHelper() {
 }
 
 }  // namespace
+
+int TrialTimeoutMs() {
+    bool number = false;
+    const double seconds = QSettings(QStringLiteral("ovix"), QStringLiteral("ovix"))
+                               .value(QStringLiteral("preview/trialSeconds"), 60)
+                               .toDouble(&number);
+    if (!number || !(seconds == seconds)) return 60000;
+    return static_cast<int>(std::clamp(seconds, 0.1, 3600.0) * 1000 + 0.5);
+}
 
 QString TryScene(const QString& path, int timeoutMs) {
     const QString name = QFileInfo(path).fileName();
@@ -61,7 +73,8 @@ QString TryScene(const QString& path, int timeoutMs) {
         helper.waitForFinished(5000);
     }
     if (late) {
-        return QStringLiteral("%1: not read: the renderer did not finish it within %2 s").arg(name).arg(timeoutMs / 1000);
+        return QStringLiteral("%1: not read: the renderer did not finish it within %2 s")
+            .arg(name, QString::number(timeoutMs / 1000.0));
     }
     if (helper.exitStatus() == QProcess::CrashExit) {
         return QStringLiteral("%1: not read: it crashed the renderer").arg(name);

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+// The trial's deadline: the setting preview/trialSeconds (60 s by default; from 0.1 s to an hour),
+// for a machine slower than the scenes it opens, or a test that cannot wait a minute.
+int TrialTimeoutMs();
+
 // Empty when the helper read and drew the scene and ended well, so that it may be read here;
 // else one line why it is not ("house.wrl: it crashed the renderer (Segmentation fault)").
-QString TryScene(const QString& path, int timeoutMs = 60000);
+QString TryScene(const QString& path, int timeoutMs = TrialTimeoutMs());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scene/read/gzip.h"
+#include "scene/read/utf16.h"
 
 namespace {
 
@@ -86,15 +87,19 @@ int RewriteSceneFile(const std::string& path, const CSceneEdits& edits, CByteSin
         return 1;
     if (stop)
         source = MakeStoppableSource(std::move(source), stop);
-    std::unique_ptr<CByteSink> gzip;
-    CByteSink& sink = source->IsGzip() ? *(gzip = MakeGzipSink(out)) : out;
-    if (!RewriteStream(*source, edits, sink, error))
-        return !source->Error().empty() || sink.Error().empty() ? 1 : 2;
-    if (!sink.Finish()) {
-        *error = sink.Error();
+    // Edits are places in the UTF-8 the scanners read: a UTF-16 file is decoded and encoded again.
+    source = MakeUtf16DecodingSource(std::move(source));
+    std::unique_ptr<CByteSink> gzip, utf16;
+    CByteSink* sink = source->IsGzip() ? (gzip = MakeGzipSink(out)).get() : &out;
+    if (source->Utf16() != CUtf16::kNo)
+        sink = (utf16 = MakeUtf16EncodingSink(*sink, source->Utf16())).get();
+    if (!RewriteStream(*source, edits, *sink, error))
+        return !source->Error().empty() || sink->Error().empty() ? 1 : 2;
+    if (!sink->Finish()) {
+        *error = sink->Error();
         return 2;
     }
-    if (gzip && !out.Error().empty()) {
+    if (sink != &out && !out.Error().empty()) {
         *error = out.Error();
         return 2;
     }

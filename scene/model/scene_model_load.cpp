@@ -32,6 +32,7 @@ public:
     }
     const std::string& Error() const override { return inner_.Error(); }
     bool IsGzip() const override { return inner_.IsGzip(); }
+    CUtf16 Utf16() const override { return inner_.Utf16(); }
 
 private:
     CByteSource& inner_;

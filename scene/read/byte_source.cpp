@@ -146,6 +146,7 @@ public:
     }
     const std::string& Error() const override { return m_error.empty() ? m_inner->Error() : m_error; }
     bool IsGzip() const override { return m_inner->IsGzip(); }
+    CUtf16 Utf16() const override { return m_inner->Utf16(); }
 
 private:
     std::unique_ptr<CByteSource> m_inner;

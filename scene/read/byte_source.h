@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+// The stream's bytes stand for a file in UTF-16 of this byte order (scene/read/utf16.h).
+enum class CUtf16 { kNo, kLittleEndian, kBigEndian };
+
 class CByteSource {
 public:
     virtual ~CByteSource() = default;
@@ -20,6 +23,8 @@ public:
     virtual const std::string& Error() const = 0;
     // True when the file on disk is gzip-compressed (a rewrite is compressed again).
     virtual bool IsGzip() const = 0;
+    // Not kNo when the file is UTF-16 decoded into these UTF-8 bytes: a wrapper passes it on.
+    virtual CUtf16 Utf16() const { return CUtf16::kNo; }
 };
 
 class CByteSink {

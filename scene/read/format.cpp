@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "scene/read/utf16.h"
+
 const char kNotASceneMessage[] =
     "not a VRML97 or X3D scene (it does not start with #VRML V2.0, #X3D or <X3D)";
 
@@ -109,6 +111,7 @@ public:
     }
     const std::string& Error() const override { return m_in->Error(); }
     bool IsGzip() const override { return m_in->IsGzip(); }
+    CUtf16 Utf16() const override { return m_in->Utf16(); }
 
 private:
     std::unique_ptr<CByteSource> m_in;
@@ -121,6 +124,7 @@ private:
 std::unique_ptr<CByteSource> PeekSceneEncoding(std::unique_ptr<CByteSource> source,
                                                CSceneEncoding* encoding, std::string* error)
 {
+    source = MakeUtf16DecodingSource(std::move(source));
     std::string head;
     for (;;) {
         std::string_view chunk;
@@ -132,11 +136,7 @@ std::unique_ptr<CByteSource> PeekSceneEncoding(std::unique_ptr<CByteSource> sour
         head.append(chunk.data(), more ? chunk.size() : 0);
         CHeadAnswer answer = DetectSceneEncoding(head, !more, encoding);
         if (answer == CHeadAnswer::kNotAScene) {
-            // Two bytes a character: a byte order mark, or "<" beside a zero byte.
-            const bool utf16 = head.size() >= 2 && (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF") ||
-                                                    head.starts_with(std::string_view("<\0", 2)) ||
-                                                    head.starts_with(std::string_view("\0<", 2)));
-            *error = utf16 ? "an XML file in UTF-16, which is not read: save it as UTF-8" : kNotASceneMessage;
+            *error = kNotASceneMessage;
             return nullptr;
         }
         if (answer == CHeadAnswer::kScene)

@@ -36,6 +36,7 @@ public:
     }
     const std::string& Error() const override { return error_.empty() ? inner_->Error() : error_; }
     bool IsGzip() const override { return inner_->IsGzip(); }
+    CUtf16 Utf16() const override { return inner_->Utf16(); }
 
 private:
     std::unique_ptr<CByteSource> inner_;

@@ -46,11 +46,13 @@ std::string At(const CSourcePos& pos)
 
 class CXmlScanner {
 public:
-    CXmlScanner(CSceneEvents& events, CScanError& error) : m_events(events), m_error(error)
+    CXmlScanner(CSceneEvents& events, CScanError& error, CUtf16 utf16)
+        : m_events(events), m_error(error), m_utf16(utf16)
     {
-        // The declared encoding, as expat knows it; the byte spans reported are the file's own
-        // bytes, so only encodings of one byte a character (and UTF-8) are taken.
-        m_parser = XML_ParserCreate(nullptr);
+        // The declared encoding, as expat knows it; the byte spans reported are the bytes read,
+        // so only encodings of one byte a character (and UTF-8) are taken. A UTF-16 file comes
+        // decoded into UTF-8 already (scene/read/utf16.h), which expat is told.
+        m_parser = XML_ParserCreate(utf16 != CUtf16::kNo ? "UTF-8" : nullptr);
         XML_SetXmlDeclHandler(m_parser, &CXmlScanner::OnXmlDecl);
         XML_SetUserData(m_parser, this);
         XML_SetElementHandler(m_parser, &CXmlScanner::OnStart, &CXmlScanner::OnEnd);
@@ -187,16 +189,21 @@ private:
         s->Event(&start);
         const CSourcePos at = s->PosInEvent(start);
         s->Pass();
-        std::string name = encoding ? encoding : "UTF-8";
+        std::string name = encoding ? encoding : s->m_utf16 != CUtf16::kNo ? "UTF-16" : "UTF-8";
         for (char& c : name)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (name == "ISO-8859-1")
+        if (s->m_utf16 != CUtf16::kNo) {
+            const char* order = s->m_utf16 == CUtf16::kLittleEndian ? "UTF-16LE" : "UTF-16BE";
+            if (name != "UTF-16" && name != order)
+                s->Fail(at, "the file is written in " + std::string(order) + " but declares encoding=\"" +
+                                std::string(encoding) + "\"");
+        } else if (name == "ISO-8859-1")
             s->m_events.XmlCharset(CXmlCharset::kLatin1);
         else if (name == "US-ASCII")
             s->m_events.XmlCharset(CXmlCharset::kAscii);
         else if (name != "UTF-8")
             s->Fail(at, "the file declares encoding=\"" + std::string(encoding) +
-                            "\", which is not read: save it as UTF-8, ISO-8859-1 or US-ASCII");
+                            "\", which is not read: save it as UTF-8, UTF-16, ISO-8859-1 or US-ASCII");
     }
     void Pass()
     {
@@ -495,6 +502,7 @@ private:
     bool m_inScene = false;
     std::size_t m_sceneDepth = 0;
     bool m_failed = false;
+    CUtf16 m_utf16;
     std::uint64_t m_fed = 0;
     // The line count: every byte before m_cursor is counted, m_lineStart is where its line starts.
     std::uint64_t m_cursor = 0;
@@ -508,7 +516,7 @@ private:
 
 bool ScanX3dXml(CByteSource& source, CSceneEvents& events, CScanError& error)
 {
-    CXmlScanner scanner(events, error);
+    CXmlScanner scanner(events, error, source.Utf16());
     return scanner.Scan(source);
 }
 

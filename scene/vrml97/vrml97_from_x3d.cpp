@@ -27,6 +27,7 @@ public:
     }
     const std::string& Error() const override { return inner_.Error(); }
     bool IsGzip() const override { return inner_.IsGzip(); }
+    CUtf16 Utf16() const override { return inner_.Utf16(); }
 
 private:
     CByteSource& inner_;
@@ -91,13 +92,16 @@ public:
     const std::set<std::string>& ProtoNames() const { return protos_; }
     // XML: the types of DEF names, for the field a USE goes into.
     const std::map<std::string, std::string>& DefTypes() const { return defTypes_; }
+    // XML: how the attribute bytes read (a Latin-1 file's are not UTF-8).
+    CXmlCharset Charset() const { return charset_; }
 
+    void XmlCharset(CXmlCharset charset) override { charset_ = charset; }
     void SceneStart(std::uint64_t, bool) override {}
     void BeginNode(std::string_view type, std::string_view def, const CSourcePos&, std::uint64_t) override {
         if (inProto_ > 0) return;
         CNode& node = Add();
         node.type = type;
-        node.def = def;
+        node.def = Name(def);
         if (!def.empty()) defTypes_[std::string(def)] = node.type;
         open_.push_back(&node);
         nodeField_.emplace_back();
@@ -124,7 +128,7 @@ public:
     }
     void UseNode(std::string_view name, const CSourcePos&) override {
         if (inProto_ > 0) return;
-        Add().use = name;
+        Add().use = Name(name);
     }
     void ContainerField(std::string_view field) override {
         if (inProto_ == 0 && last_ != nullptr) last_->field = field;
@@ -136,6 +140,11 @@ public:
     void EndProtoBody(const CSourcePos&) override { --inProto_; }
 
 private:
+    // A DEF or USE name in UTF-8, as the VRML97 text is written.
+    std::string Name(std::string_view written) const {
+        if (!xml_ || charset_ == CXmlCharset::kUtf8) return std::string(written);
+        return XmlDecodeAttribute(written, charset_).value_or(std::string(written));
+    }
     CNode& Add() {
         CNode* parent = open_.back();
         parent->children.push_back(std::make_unique<CNode>());
@@ -146,6 +155,7 @@ private:
 
     bool xml_;
     const std::string& all_;
+    CXmlCharset charset_ = CXmlCharset::kUtf8;
     CNode root_;
     std::vector<CNode*> open_;
     std::vector<std::string> nodeField_;  // per open node: the node field named last (classic)
@@ -328,7 +338,7 @@ private:
             if (field->kind == CVrml97Kind::kNode || field->kind == CVrml97Kind::kNodes) continue;  // NULL, []
             std::optional<std::string> spelled = value;
             if (xml_) {
-                const std::optional<std::string> decoded = XmlDecodeAttribute(value);
+                const std::optional<std::string> decoded = XmlDecodeAttribute(value, tree_.Charset());
                 spelled = decoded ? SpellXmlValue(field->kind, *decoded) : std::nullopt;
             }
             if (!spelled) {

@@ -221,12 +221,22 @@ TEST(Aim, XmlKeepsItsDeclaredEncoding) {
         const CSceneModel back = LoadText(r.text);
         EXPECT_EQ(DescriptionText(back.nodes[0].description, back.encoding, back.xmlCharset), *options.description);
     }
-    // Two bytes a character cannot be rewritten byte for byte: said so, not "not a scene".
-    CSceneModel model;
-    std::string error;
-    const std::string utf16("\xFF\xFE<\0X\0", 6);
-    EXPECT_EQ(LoadScene(MakeMemoryByteSource(utf16), model, &error), 1);
-    EXPECT_EQ(error, ": an XML file in UTF-16, which is not read: save it as UTF-8");
+    // UTF-16 is read as the characters it holds, each byte order, with a mark or without.
+    const auto utf16 = [](std::string_view utf8, bool big, bool bom) {
+        std::string out = bom ? (big ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : utf8) out += big ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    for (const bool big : {false, true}) {
+        for (const bool bom : {false, true}) {
+            SCOPED_TRACE(std::string(big ? "UTF-16BE" : "UTF-16LE") + (bom ? " with its mark" : ""));
+            const CSceneModel model = LoadText(utf16("<?xml version='1.0' encoding='UTF-16'?>\n<X3D><Scene>"
+                                                     "<Viewpoint DEF='A' description='Hall'/></Scene></X3D>\n",
+                                                     big, bom));
+            ASSERT_EQ(model.places.size(), 1u);
+            EXPECT_EQ(DescriptionText(model.nodes[0].description, model.encoding, model.xmlCharset), "Hall");
+        }
+    }
 }
 
 // LF, CRLF and the lone CR of classic Mac files are each a line end, for the line numbers and

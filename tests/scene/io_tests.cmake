@@ -4,7 +4,8 @@ add_executable(scene_io_tests
   ${CMAKE_CURRENT_LIST_DIR}/io_rewrite_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io_replace_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x3d_xml_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/io_hostile_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/io_hostile_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/io_utf16_test.cpp)
 target_link_libraries(scene_io_tests PRIVATE ovix_scene GTest::gtest_main)
 target_include_directories(scene_io_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_compile_definitions(scene_io_tests PRIVATE
@@ -21,3 +22,7 @@ add_test(NAME scene_in_place
 add_test(NAME scene_writers
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_writers_test.py $<TARGET_FILE:ovix-cli>)
 set_tests_properties(scene_writers PROPERTIES TIMEOUT 600)
+
+# ovix-cli on X3D XML in UTF-16 (listed, aimed, added to and drawn, each byte order) and Latin-1.
+add_test(NAME scene_encodings_cli
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_encodings_cli_test.py $<TARGET_FILE:ovix-cli>)

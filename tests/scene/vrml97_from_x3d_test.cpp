@@ -221,6 +221,37 @@ TEST(Vrml97FromX3d, NamesThatSpellAlikeStayApartAndEachUseKeepsItsDef) {
     EXPECT_NE(out.text.find("DEF a_b_3 Transform {\n  translation 2 0 0"), std::string::npos) << out.text;
 }
 
+// Each declared encoding comes out as the UTF-8 of VRML97: a Latin-1 byte is a letter, not a
+// broken UTF-8 sequence, in strings and names alike; UTF-16 is read as the characters it holds.
+TEST(Vrml97FromX3d, AttributesAreReadInTheDeclaredEncoding) {
+    const auto scene = [](const std::string& encoding, const std::string& text) {
+        return "<?xml version='1.0' encoding='" + encoding + "'?>\n<X3D><Scene>" +
+               "<Viewpoint DEF='V" + text + "' description='" + text + "'/>" +
+               "<Shape><Text string='\"" + text + "\"'/></Shape><Group USE='V" + text + "'/></Scene></X3D>\n";
+    };
+    std::string utf16 = "\xFF\xFE";  // each Latin-1 byte one unit of UTF-16LE
+    for (const char c : scene("UTF-16", "Caf\xE9")) utf16 += std::string{c, '\0'};
+    struct CCase {
+        const char* label;
+        std::string bytes;
+    } const cases[] = {
+        {"UTF-8", scene("UTF-8", "Caf\xC3\xA9")},
+        {"ISO-8859-1", scene("ISO-8859-1", "Caf\xE9")},
+        {"latin1 in lower case", scene("iso-8859-1", "Caf\xE9")},
+        {"US-ASCII", scene("US-ASCII", "Caf&#233;")},
+        {"UTF-16", utf16},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CVrml97Text out = Converted(c.bytes);
+        EXPECT_NE(out.text.find("DEF VCaf\xC3\xA9 Viewpoint {\n  description \"Caf\xC3\xA9\""), std::string::npos)
+            << out.text;
+        EXPECT_NE(out.text.find("string [ \"Caf\xC3\xA9\" ]"), std::string::npos) << out.text;
+        EXPECT_NE(out.text.find("USE VCaf\xC3\xA9"), std::string::npos) << out.text;
+        EXPECT_EQ(Vrml97Types(out.text), (std::vector<std::string>{"Viewpoint", "Shape", "Text", "USE VCaf\xC3\xA9"}));
+    }
+}
+
 TEST(Vrml97FromX3d, NumericFieldsTakeOnlyNumbers) {
     struct CCase {
         const char* value;

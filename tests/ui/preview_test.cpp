@@ -1,7 +1,8 @@
 // The Preview window under a real X server and under a nested weston, both the test's own:
 // F3 opens it beside the calculator, a camera typed and Enter changes its picture, which then
 // shows the target's marker at the centre; a scene that cannot be read shows its message and
-// leaves the calculator working; the window's size comes back at the next opening.
+// leaves the calculator working, as one the renderer's trial cannot finish by its deadline does;
+// the window's size comes back at the next opening.
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include <QOpenGLWidget>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -532,6 +534,59 @@ void RunRecentScript(const std::string& work) {
     });
 }
 
+// The trial's deadline, lowered by its setting: a scene that takes the helper long (16 million
+// heights to read, some seconds) is refused in one line when the deadline passes and is not
+// loaded; meanwhile the calculator goes on: a camera typed from a timer, which fires only while
+// the event loop runs, is answered before the trial ends.
+void RunTrialDeadlineScript(const std::string& work) {
+    const ScriptApplication application(work);
+    QSettings(QStringLiteral("ovix"), QStringLiteral("ovix")).setValue(QStringLiteral("preview/trialSeconds"), 0.5);
+    const std::string scene = work + "/heights.wrl";
+    {
+        std::ofstream out(scene);
+        out << "#VRML V2.0 utf8\nViewpoint { position 0 0 3 }\n"
+               "Shape { geometry ElevationGrid { xDimension 4000 zDimension 4000 height [\n";
+        const std::string row(2 * 4000, ' ');
+        std::string zeros = row;
+        for (std::size_t i = 0; i < zeros.size(); i += 2) zeros[i] = '0';
+        for (int z = 0; z < 4000; ++z) out << zeros << '\n';
+        out << "] } }\n";
+    }
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
+        auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
+        ASSERT_NE(message, nullptr);
+        ASSERT_NE(list, nullptr);
+        const int listed = list->count();
+        bool opening = false, typedWhileOpening = false;
+        std::string answer;
+        QTimer::singleShot(50, [&] {
+            typedWhileOpening = opening;
+            TypeInto(window, IDC_POSITION, "0 5 0");
+            TypeInto(window, IDC_TARGET, "0 0 0");
+            TypeInto(window, IDC_UP, "0 0 -1");
+            QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+            answer = dlg.m_strResult;
+        });
+        opening = true;
+        OpenIn(preview, scene);
+        opening = false;
+        EXPECT_TRUE(typedWhileOpening) << "the typed camera waited for the trial";
+        EXPECT_EQ(answer, "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }");
+        EXPECT_EQ(message->text().toStdString(), "heights.wrl: not read: the renderer did not finish it within 0.5 s");
+        EXPECT_EQ(list->count(), listed) << "the scene's Viewpoint was listed";
+        EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 5 0") << "the scene was shown";
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
+TEST(PreviewWindow, OnX11TheTrialsDeadlineRefusesASlowSceneAndTheCalculatorAnswers) { RunOnX11(RunTrialDeadlineScript); }
 
 TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) { RunOnX11(RunViewpointScript); }
 
