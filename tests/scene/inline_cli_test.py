@@ -94,6 +94,34 @@ class InlineCli(unittest.TestCase):
         self.assertEqual({name: self.text(name) for name in before}, before)
         self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "inline"))), ["house.wrl", "room.wrl"])
 
+    def test_an_externproto_file_not_read_gives_no_world_frame_with_the_reason(self):
+        os.mkfifo(os.path.join(self.dir, "pipe.wrl"))
+        with open(os.path.join(self.dir, "self.wrl"), "w", encoding="utf-8") as file:
+            file.write('#VRML V2.0 utf8\nEXTERNPROTO Kid [ field MFNode kids ] "self.wrl#Kid"\n')
+        with open(os.path.join(self.dir, "broken.wrl"), "w", encoding="utf-8") as file:
+            file.write("#VRML V2.0 utf8\nPROTO Kid [ field MFNode kids [] ] { Group {\n")
+        cases = [
+            ("/dev/zero", "/dev/zero: not a regular file"),
+            ("pipe.wrl#Kid", "pipe.wrl: not a regular file"),
+            ("self.wrl#Kid", "self.wrl is being read already (a loop of EXTERNPROTOs)"),
+            ("broken.wrl", "broken.wrl:3:1: "),
+            ("inline/room.wrl#Kid", "inline/room.wrl defines no PROTO Kid"),
+            ("urn:web3d:kid", "urn:web3d:kid is not a local file"),
+        ]
+        for url, reason in cases:
+            with open(os.path.join(self.dir, "kid.wrl"), "w", encoding="utf-8") as file:
+                file.write(f'#VRML V2.0 utf8\nEXTERNPROTO Kid [ field MFNode kids ] "{url}"\n'
+                           'Kid { kids DEF Held Viewpoint { } }\nDEF Free Viewpoint { }\n')
+            result = run("--scene", "kid.wrl", cwd=self.dir)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("no world frame: it is given in the field kids of an instance of Kid, an EXTERNPROTO "
+                          "whose body was not read: ", result.stdout)
+            self.assertIn(reason, result.stdout.splitlines()[2], url)
+            self.assertIn("2 Viewpoint DEF Free", result.stdout)
+            aimed = run("--scene", "kid.wrl", "--viewpoint", "Held", "--in-place", *CAMERA, cwd=self.dir)
+            self.assertEqual(aimed.returncode, 1, url)
+            self.assertIn(reason, aimed.stderr)
+
     def test_a_picture_from_an_inlined_viewpoint_is_the_listed_camera(self):
         # Markers at each entry's listed world target (6 ahead) and one unit above it, along its up.
         entries = [json.loads(line) for line in run("--scene", "inline_hall.wrl", "--json", cwd=self.dir).stdout.splitlines()]
