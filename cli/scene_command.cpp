@@ -12,6 +12,7 @@
 #include "text/printable.h"
 #include "scene/edit/aim.h"
 #include "scene/edit/aim_file.h"
+#include "scene/edit/aim_inlined.h"
 #include "scene/read/inline_files.h"
 #include "scene/model/viewpoint_world.h"
 #include "scene/edit/viewpoint_edits.h"
@@ -77,39 +78,18 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
 // its Viewpoint would move in every place at once.
 int RunInlinedRewrite(const CCliOptions& options, const CSceneModel& model, const CInlineTarget& target,
                       const std::string& shown, COutput& output) {
-    const CInlineRef& ref = *target.chain.back();
-    const std::string file = Printable(ref.path);
-    const std::vector<std::string> places = InlinePlaces(model, ref.canonical);
-    if (places.size() > 1) {
-        std::string list;
-        for (const std::string& place : places) list += (list.empty() ? "" : ", ") + Printable(place);
-        return Fail(shown, ": " + file + " is inlined in " + std::to_string(places.size()) + " places (" + list +
-                               "): aiming its Viewpoint " + Printable(*options.viewpoint) + " would move it in all of them",
-                    1);
+    const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};
+    CInlinedAim aim;
+    std::string error;
+    if (PlanInlinedAim(model, target, camera, *options.viewpoint, &aim, &error) != 0) {
+        return Fail(shown, ": " + error, 1);
     }
-    std::string why;
-    const auto map = InlineMap(model, target, &why);
-    const auto inverse = map ? Inverse(*map) : std::nullopt;
-    if (!map || !inverse) {
-        return Fail(shown, ": Viewpoint " + Printable(*options.viewpoint) + " cannot be aimed: " +
-                               (map ? "its Inline is under a scale of 0" : why), 1);
-    }
-    CVector3 points[3];
-    for (int i = 0; i < 3; ++i) {
-        if (!points[i].Parse(options.inputs[static_cast<std::size_t>(i)])) {
-            return Fail(shown, std::string(": ") + (i == 0 ? "position" : i == 1 ? "target" : "up") +
-                                   ": expected three numbers", 1);
-        }
-    }
-    // Full precision: the file's own aiming rounds once, at the end.
-    const auto text = [](const CVector3& v) { return v.Format(17); };
-    const CCameraTexts local{text(inverse->Point(points[0])), text(inverse->Point(points[1])),
-                             text(inverse->Direction(points[2]))};
+    const std::string file = Printable(aim.file);
     if (!options.inPlace) {
         ErrorMessage("ovix-cli: Viewpoint %s is in %s: that file follows\n", Printable(*options.viewpoint).c_str(),
                      file.c_str());
     }
-    const int status = RunRewrite(options, ref.path, file, output, local, target.local);
+    const int status = RunRewrite(options, aim.file, file, output, aim.local, target.local);
     if (status == 0 && options.inPlace) {
         ErrorMessage("ovix-cli: Viewpoint %s is in %s: changed that file\n", Printable(*options.viewpoint).c_str(),
                      file.c_str());

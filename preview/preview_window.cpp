@@ -29,6 +29,7 @@
 #include "preview/recent_scenes.h"
 #include "preview/scene_trial.h"
 #include "preview/window_place.h"
+#include "preview/viewpoint_entries.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/edit/aim_file.h"
@@ -198,6 +199,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     connect(m_recent, &CRecentScenes::Chosen, this, &CPreviewWindow::OpenScene);
     connect(m_reference, &QPushButton::clicked, this, [this] {
         m_fieldOfView = kDefaultFieldOfView;
+    m_orthoHeight.reset();
         m_view->UseReferenceScene();
         m_sceneName->setText(QStringLiteral("Reference scene"));
         ListViewpoints({});
@@ -250,7 +252,9 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
         return;
     }
     if (m_message->text().startsWith(QStringLiteral("Position, Target"))) ShowMessage({});
-    m_view->SetCamera(MakeRenderCamera(points[0], points[1], points[2], m_fieldOfView));
+    CRenderCamera camera = MakeRenderCamera(points[0], points[1], points[2], m_fieldOfView);
+    camera.orthoHeight = m_orthoHeight;
+    m_view->SetCamera(camera);
 }
 
 int CPreviewWindow::CalculatorDigits() const {
@@ -271,6 +275,7 @@ void CPreviewWindow::OpenScene(const QString& path) {
         return;
     }
     m_fieldOfView = kDefaultFieldOfView;
+    m_orthoHeight.reset();
     if (!LoadScene(path)) return;
     m_recent->Add(path);
     // As a browser shows a scene: from its first Viewpoint, else the whole of it.
@@ -325,22 +330,21 @@ void CPreviewWindow::ListViewpoints(const QString& path) {
         if (!ReadFileVersion(path.toStdString(), &m_listedVersion, &error)) {
             ShowMessage(QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromStdString(error));
         } else if (::LoadScene(path.toStdString(), model, &error) == 0) {
-            m_picks = ViewpointPicks(model);
             m_sceneDigits = SceneDecimals(model);
-            const CVector3 center = m_view->SceneCenter().value_or(CVector3());
-            for (const CViewpointPick& pick : m_picks) {
-                m_listed.push_back(ListedViewpoint(model, pick.number));
-                const double distance = pick.world ? center.Subtract(pick.world->position).Length() : 0;
-                m_autoDigits.push_back(ViewpointDecimals(model, pick.number, distance));
-            }
+            ListViewpointEntries(model, m_view->SceneCenter().value_or(CVector3()), m_picks, m_listed, m_autoDigits);
         } else {
             ShowMessage(QFileInfo(path).fileName() + QString::fromStdString(error));
         }
     }
     m_viewpoints->addItem(m_picks.empty() ? QStringLiteral("No Viewpoints") : QStringLiteral("Viewpoints…"));
     for (const CViewpointPick& pick : m_picks) {
-        QString text = QString::number(pick.number);
-        if (!pick.def.empty()) text += QLatin1Char(' ') + QString::fromStdString(pick.def);
+        QString text = QString::fromStdString(pick.index);
+        // An inlined one by the path that names it (House/Door), the scene's own by its name.
+        if (IsInlinedPick(pick)) {
+            text += QLatin1Char(' ') + QString::fromStdString(pick.path);
+        } else if (!pick.def.empty()) {
+            text += QLatin1Char(' ') + QString::fromStdString(pick.def);
+        }
         if (!pick.description.empty()) text += QStringLiteral(" \"%1\"").arg(QString::fromStdString(pick.description));
         if (!pick.world) text += QStringLiteral(" (no world frame)");
         m_viewpoints->addItem(text);
@@ -362,6 +366,7 @@ void CPreviewWindow::ChooseViewpoint(int number) {
     m_chosen = number;
     m_write->setEnabled(true);
     m_fieldOfView = pick.fieldOfView;
+    m_orthoHeight = pick.orthoHeight;
     // Target along its direction, as far as the scene's centre is from it.
     UpdateCalculator(PickCameraTexts(pick, m_view->SceneCenter().value_or(pick.world->position)));
     ShowMessage(QStringLiteral("%1 is in Position, Target and Up.")
@@ -371,16 +376,19 @@ void CPreviewWindow::ChooseViewpoint(int number) {
 void CPreviewWindow::WriteToScene() {
     if (m_scenePath.isEmpty() || m_chosen < 1) return;
     const CListedViewpoint listed = m_listed[static_cast<std::size_t>(m_chosen - 1)];
+    const CViewpointPick chosen = m_picks[static_cast<std::size_t>(m_chosen - 1)];
+    const bool inlined = IsInlinedPick(chosen);  // it is in the file an Inline brings in
     QString texts[3];
     const int ids[3] = {IDC_POSITION, IDC_TARGET, IDC_UP};
     for (int i = 0; i < 3; ++i) {
         if (auto* box = qobject_cast<QLineEdit*>(GetDlgItem(parentWidget(), ids[i]))) texts[i] = box->text();
     }
-    const QString name = QFileInfo(m_scenePath).fileName();
+    QString name = QFileInfo(m_scenePath).fileName();
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Write to Scene"),
         QStringLiteral("Aim %1 in %2 at Position %3, Target %4, Up %5?\n\nThe file is rewritten in place.")
-            .arg(QString::fromStdString(listed.label), m_scenePath, texts[0], texts[1], texts[2]),
+            .arg(QString::fromStdString(listed.label), inlined ? QString::fromStdString(chosen.file) : m_scenePath,
+                 texts[0], texts[1], texts[2]),
         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes) return;
 
@@ -404,10 +412,16 @@ void CPreviewWindow::WriteToScene() {
     std::vector<std::string> warnings;
     CReplaceOptions replace;
     replace.warnings = &warnings;
-    const int status = AimChosenViewpointInPlace(path, choose, camera, CAimOptions{}, &error, replace);
+    std::string changed;
+    const int status = inlined ? AimInlinedEntry(path, chosen, listed, camera, replace, &changed, &error)
+                               : AimChosenViewpointInPlace(path, choose, camera, CAimOptions{}, &error, replace);
     if (status != 0) {
-        ShowMessage(name + QString::fromStdString(error));
+        ShowMessage(inlined ? QString::fromStdString(error) : name + QString::fromStdString(error));
         return;
+    }
+    if (inlined) {
+        found = chosen.number;  // the scene's list is as it was: only that file changed
+        name = QString::fromStdString(changed);
     }
     // The file as it now is: its picture and its list, the Viewpoint written still chosen; the
     // calculator's boxes stay as they are.
@@ -417,6 +431,7 @@ void CPreviewWindow::WriteToScene() {
         m_chosen = found;
         m_write->setEnabled(m_picks[static_cast<std::size_t>(found - 1)].world.has_value());
         m_fieldOfView = m_picks[static_cast<std::size_t>(found - 1)].fieldOfView;
+        m_orthoHeight = m_picks[static_cast<std::size_t>(found - 1)].orthoHeight;
     }
     QString done = QStringLiteral("%1 in %2 now looks from %3.")
                        .arg(QString::fromStdString(found <= static_cast<int>(m_listed.size())

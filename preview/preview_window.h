@@ -109,6 +109,7 @@ private:
     int m_sceneDigits = 2;                   // Auto's decimals before one is chosen
     int m_chosen = 0;     // the listing number chosen, 0 for none
     double m_fieldOfView = kDefaultFieldOfView;  // the chosen Viewpoint's, for the picture
+    std::optional<double> m_orthoHeight;  // the chosen OrthoViewpoint's extent: a parallel picture
 
     QPushButton* m_open = nullptr;
     CRecentScenes* m_recent = nullptr;

@@ -25,6 +25,7 @@
 #include "render/tour_frames.h"
 #include "scene/model/scene_model_load.h"
 #include "scene/model/viewpoint_pick.h"
+#include "scene/read/inline_files.h"
 #include "text/printable.h"
 
 namespace {
@@ -235,6 +236,10 @@ int main(int argc, char** argv) {
             Say(options.scene + error);
             Leave(1);
         }
+        // Its selector may be a path through the Inlines (House/Door, 1.1); what is not followed
+        // is said by the listing, not here.
+        std::vector<std::string> notes;
+        FollowInlines(model, &notes);
         if (FindViewpointPick(model, options.viewpoint, &pick, &error) != 0) {
             Say(options.scene + ": " + error);
             Leave(1);

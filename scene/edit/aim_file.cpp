@@ -16,7 +16,7 @@ int LoadWatched(const std::string& path, CSceneModel& model, std::string* error,
         return 1;
     }
     const int status =
-        LoadScene(MakeStoppableSource(std::move(source), [watch] { return watch->StopRequested(); }), model, error);
+        LoadScene(MakeStoppableSource(std::move(source), [watch] { return watch->StopRequested(); }), model, error, path);
     return status != 0 && watch->StopRequested() ? kReplaceStopped : status;
 }
 

@@ -196,7 +196,7 @@ void AppendInlines(const CSceneModel& model, const CListingOptions& options, con
         CLevel inner;
         inner.inlined = true;
         inner.number = level.number + std::to_string(i + 1) + ".";
-        inner.path = level.path + PathStep(model.inlines, i, [](const CInlineRef& r) -> const std::string& { return r.def; }) + "/";
+        inner.path = level.path + InlinePathStep(model, i) + "/";
         inner.outerWhy = level.outerWhy;
         if (inner.outerWhy.empty()) {
             CViewpointPlace at;
@@ -220,13 +220,7 @@ void AppendEntries(const CSceneModel& model, const CListingOptions& options, con
         ++index;
         const CViewpointNode& node = model.nodes[static_cast<std::size_t>(place.node)];
         const std::string number = level.number + std::to_string(index);
-        std::string path = level.path;
-        if (node.def.empty() ||
-            std::count_if(model.nodes.begin(), model.nodes.end(), [&](const CViewpointNode& n) { return n.def == node.def; }) != 1) {
-            path += std::to_string(index);
-        } else {
-            path += node.def;
-        }
+        const std::string path = level.path + EntryPathStep(model, static_cast<std::size_t>(index - 1));
         const std::string orientation = WrittenOrDefault(node.orientation, node.type, "orientation");
         std::string fieldOfView = WrittenOrDefault(node.fieldOfView, node.type, "fieldOfView");
         std::string position = WrittenOrDefault(node.position, node.type, "position");
@@ -334,6 +328,19 @@ void AppendEntries(const CSceneModel& model, const CListingOptions& options, con
 }
 
 }  // namespace
+
+std::string InlinePathStep(const CSceneModel& model, std::size_t inlineIndex) {
+    return PathStep(model.inlines, inlineIndex, [](const CInlineRef& r) -> const std::string& { return r.def; });
+}
+
+std::string EntryPathStep(const CSceneModel& model, std::size_t index) {
+    const CViewpointNode& node = model.nodes[static_cast<std::size_t>(model.places[index].node)];
+    if (node.def.empty() ||
+        std::count_if(model.nodes.begin(), model.nodes.end(), [&](const CViewpointNode& n) { return n.def == node.def; }) != 1) {
+        return std::to_string(index + 1);
+    }
+    return node.def;
+}
 
 void AppendListing(const CSceneModel& model, const CListingOptions& options, std::string& out) {
     AppendEntries(model, options, CLevel(), out, 0);

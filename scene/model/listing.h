@@ -20,6 +20,12 @@ void AppendListing(const CSceneModel& model, const CListingOptions& options, std
 // `2 Viewpoint DEF Side, line 3: "Side"`.
 std::string ListingHeading(const CSceneModel& model, std::size_t index);
 
+// How a path names one step (listing.cpp's JSON "path", House/Door): the Inline's DEF name, or
+// its number (from 1) where that name is not unique in its file or there is none; the same
+// for the Viewpoint of places[index].
+std::string InlinePathStep(const CSceneModel& model, std::size_t inlineIndex);
+std::string EntryPathStep(const CSceneModel& model, std::size_t index);
+
 // A description's text from its written value: a classic string's quotes and escapes, an XML
 // attribute's entities, undone.
 std::string DescriptionText(const CWrittenField& field, CSceneEncoding encoding,

@@ -350,6 +350,7 @@ void CSceneModelBuilder::BeginProtoBody(std::string_view protoName, const CSourc
     scopes_.emplace_back();
     if (protoDepth_ == 1) {
         defining_ = protoName;
+        if (firstProto_.empty()) firstProto_ = protoName;
         CProtoDefinition& body = protos_[defining_];
         body.frames.clear();
         body.targets.clear();
@@ -371,6 +372,15 @@ void CSceneModelBuilder::ExternProto(const CExternProtoText& declaration) {
     proto.external = true;
     if (!declaration.urls.empty()) proto.externUrl = declaration.urls.front();
     for (const CExternProtoText::CField& field : declaration.fields) proto.fields[field.name] = {field.type, {}};
+    if (!externReader_) return;
+    CProtoDefinition body;
+    if (std::string why = externReader_(declaration, &body); !why.empty()) {
+        proto.externWhy = std::move(why);
+        return;
+    }
+    // The declaration's interface is the file's PROTO's, with its defaults.
+    proto = std::move(body);
+    proto.external = false;
 }
 
 void CSceneModelBuilder::ProtoInterfaceField(std::string_view protoName, const CExternProtoText::CField& field,
@@ -437,6 +447,7 @@ int CSceneModelBuilder::InstanceFrames(COpen& instance, int parent) {
     };
     const std::string named = "it is given in the field " + field + " of an instance of " + instance.type;
     if (proto.external) {
+        if (!proto.externWhy.empty()) return noFrame(named + ", an EXTERNPROTO whose body was not read: " + proto.externWhy);
         return noFrame(named + ", an EXTERNPROTO whose body is in another file (" + proto.externUrl + ")");
     }
     const auto [first, last] = proto.targets.equal_range(field);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +76,7 @@ struct CProtoDefinition {
     std::multimap<std::string, CTarget, std::less<>> targets;
     bool external = false;            // an EXTERNPROTO whose body was not read
     std::string externUrl;            // its first URL
+    std::string externWhy;            // why it was not read, when that was tried
 };
 
 // X3D's UNIT statements as a scene declares them: what one of its units is in base units.
@@ -172,8 +174,13 @@ public:
     void Unit(std::string_view category, std::string_view name, std::string_view factor) override;
     void IsField(std::string_view nodeField, std::string_view protoField, const CSourcePos& at) override;
 
-    // The PROTOs read so far (top-level ones), by name.
+    // The PROTOs read so far (top-level ones), by name, and the name of the first one.
     const std::map<std::string, CProtoDefinition, std::less<>>& Protos() const { return protos_; }
+    const std::string& FirstProto() const { return firstProto_; }
+    // Set, an EXTERNPROTO's body is asked of it: it fills in the PROTO the declaration names
+    // from its file and returns "", or returns why it could not.
+    using CExternReader = std::function<std::string(const CExternProtoText&, CProtoDefinition*)>;
+    void SetExternReader(CExternReader reader) { externReader_ = std::move(reader); }
     void XmlCharset(CXmlCharset charset) override { model_.xmlCharset = charset; }
 
 private:
@@ -225,4 +232,6 @@ private:
     int protoDepth_ = 0;
     std::map<std::string, CProtoDefinition, std::less<>> protos_;
     std::string defining_;
+    std::string firstProto_;
+    CExternReader externReader_;
 };

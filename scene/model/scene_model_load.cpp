@@ -1,6 +1,7 @@
 #include "scene/model/scene_model_load.h"
 
 
+#include "scene/read/extern_proto_files.h"
 #include "scene/read/format.h"
 #include "scene/read/scan_scene.h"
 
@@ -43,7 +44,7 @@ private:
 
 }  // namespace
 
-int LoadScene(std::unique_ptr<CByteSource> source, CSceneModel& model, std::string* error) {
+int LoadScene(std::unique_ptr<CByteSource> source, CSceneModel& model, std::string* error, const std::string& path) {
     CSceneEncoding encoding = CSceneEncoding::kVrml97;
     std::unique_ptr<CByteSource> scene = PeekSceneEncoding(std::move(source), &encoding, error);
     if (!scene) {
@@ -58,6 +59,13 @@ int LoadScene(std::unique_ptr<CByteSource> source, CSceneModel& model, std::stri
     model.encoding = encoding;
     CLineEndingSource lines(*scene, model.lineEnding);
     CSceneModelBuilder builder(model);
+    // A PROTO instance's Viewpoint is placed through its body, wherever that is written.
+    CExternProtoFiles externs;
+    if (!path.empty()) {
+        builder.SetExternReader([&](const CExternProtoText& declaration, CProtoDefinition* body) {
+            return externs.Read(path, declaration, body);
+        });
+    }
     CScanError scanError;
     if (ScanScene(lines, encoding, builder, scanError)) return 0;
     *error = ScanErrorText(scanError);
@@ -70,7 +78,7 @@ int LoadScene(const std::string& path, CSceneModel& model, std::string* error) {
         *error = ": " + *error;
         return 1;
     }
-    const int status = LoadScene(std::move(source), model, error);
+    const int status = LoadScene(std::move(source), model, error, path);
     model.path = path;
     return status;
 }

@@ -17,13 +17,22 @@ struct CViewpointPick {
     std::optional<CWorldCamera> world;  // nothing with why set: PROTO body, Billboard...
     std::string why;
     double fieldOfView = 0.785398;  // radians; an OrthoViewpoint keeps the default
-    std::optional<double> orthoHeight;  // an OrthoViewpoint: the height its edges span
+    std::optional<double> orthoHeight;  // an OrthoViewpoint: the height its edges span, in the world
+    // As the listing names the entry: "3", "2.1" in an inlined file; the selector that means it
+    // alone ("Side", "House/Door"); the file it is written in, as named.
+    std::string index, path, file;
+    int local = 0;  // its number in its own file
 };
 
-std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model);
+// outer: the map from model's world to the scene's, for a file an Inline brings in.
+std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model, const CAffine* outer = nullptr);
+// The scene's entries and those of the files its Inlines bring in (FollowInlines has read
+// them), in the listing's order, each with its world frame in the scene's world.
+std::vector<CViewpointPick> AllViewpointPicks(const CSceneModel& model);
 
-// The entry selector names: a listing number, else a DEF name (its first place). 0, or 1 with
-// *error set to one line, also when the entry has no world frame.
+// The entry selector names: a listing number, else a DEF name (its first place), or a path
+// through the Inlines (House/Door, 2.1) once FollowInlines has read them. 0, or 1 with *error
+// set to one line, also when the entry has no world frame or the name means two entries.
 int FindViewpointPick(const CSceneModel& model, std::string_view selector, CViewpointPick* pick,
                       std::string* error);
 

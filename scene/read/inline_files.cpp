@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "scene/read/budget_source.h"
 #include "scene/read/byte_source.h"
 #include "scene/model/scene_model_load.h"
 #include "scene/read/x3d_xml.h"
@@ -19,30 +20,6 @@ std::string Folder(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
-
-// Counts the bytes read through it, and stops when the budget they share is spent.
-class CBudgetSource : public CByteSource {
-public:
-    CBudgetSource(std::unique_ptr<CByteSource> inner, std::uint64_t& left) : inner_(std::move(inner)), left_(left) {}
-    bool Next(std::string_view& chunk) override {
-        if (!inner_->Next(chunk)) return false;
-        if (chunk.size() > left_) {
-            error_ = "the Inlines read more than " + std::to_string(kMaxInlineBytes >> 30) + " GiB in all";
-            left_ = 0;
-            return false;
-        }
-        left_ -= chunk.size();
-        return true;
-    }
-    const std::string& Error() const override { return error_.empty() ? inner_->Error() : error_; }
-    bool IsGzip() const override { return inner_->IsGzip(); }
-    CUtf16 Utf16() const override { return inner_->Utf16(); }
-
-private:
-    std::unique_ptr<CByteSource> inner_;
-    std::uint64_t& left_;
-    std::string error_;
-};
 
 struct CFollow {
     std::vector<std::string>* notes;
@@ -111,7 +88,10 @@ struct CFollow {
             if (!source) {
                 error = ": " + error;
             } else {
-                status = LoadScene(std::make_unique<CBudgetSource>(std::move(source), bytesLeft), *child, &error);
+                status = LoadScene(std::make_unique<CBudgetSource>(std::move(source), bytesLeft,
+                                                                   "the Inlines read more than " +
+                                                                       std::to_string(kMaxInlineBytes >> 30) + " GiB in all"),
+                                   *child, &error, local);
             }
             if (status != 0) {
                 ref.problem = local + error;

@@ -33,6 +33,7 @@ SCENES = [
     ("units_degree.x3d", [], set()),
     ("inline_hall.wrl", ["inline/house.wrl", "inline/room.wrl"], set()),
     ("inline_loop.wrl", ["inline_loop.wrl"], set()),
+    ("frames_extern.wrl", ["protos/stands.wrl", "protos/packed.wrl.gz"], {"InGone", "InWeb"}),
 ]
 
 

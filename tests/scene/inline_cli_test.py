@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """ovix-cli --scene through Inline files, as a process: what is listed and named, which file an
-aimed Viewpoint changes, and what is refused with one line and nothing changed.
+aimed Viewpoint changes, what is refused with one line and nothing changed, and the picture drawn
+from an inlined Viewpoint.
 Usage: inline_cli_test.py OVIX_CLI DATA_DIR"""
 import json
 import os
@@ -9,6 +10,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
+from browser_support import centroid, read_png  # noqa: E402
 
 CLI, DATA = sys.argv[1], sys.argv[2]
 CAMERA = ["2 1 8", "0.5 0 -1", "0 1 0.2"]
@@ -89,6 +93,77 @@ class InlineCli(unittest.TestCase):
             self.assertIn(message, result.stderr)
         self.assertEqual({name: self.text(name) for name in before}, before)
         self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "inline"))), ["house.wrl", "room.wrl"])
+
+    def test_an_externproto_file_not_read_gives_no_world_frame_with_the_reason(self):
+        os.mkfifo(os.path.join(self.dir, "pipe.wrl"))
+        with open(os.path.join(self.dir, "self.wrl"), "w", encoding="utf-8") as file:
+            file.write('#VRML V2.0 utf8\nEXTERNPROTO Kid [ field MFNode kids ] "self.wrl#Kid"\n')
+        with open(os.path.join(self.dir, "broken.wrl"), "w", encoding="utf-8") as file:
+            file.write("#VRML V2.0 utf8\nPROTO Kid [ field MFNode kids [] ] { Group {\n")
+        cases = [
+            ("/dev/zero", "/dev/zero: not a regular file"),
+            ("pipe.wrl#Kid", "pipe.wrl: not a regular file"),
+            ("self.wrl#Kid", "self.wrl is being read already (a loop of EXTERNPROTOs)"),
+            ("broken.wrl", "broken.wrl:3:1: "),
+            ("inline/room.wrl#Kid", "inline/room.wrl defines no PROTO Kid"),
+            ("urn:web3d:kid", "urn:web3d:kid is not a local file"),
+        ]
+        for url, reason in cases:
+            with open(os.path.join(self.dir, "kid.wrl"), "w", encoding="utf-8") as file:
+                file.write(f'#VRML V2.0 utf8\nEXTERNPROTO Kid [ field MFNode kids ] "{url}"\n'
+                           'Kid { kids DEF Held Viewpoint { } }\nDEF Free Viewpoint { }\n')
+            result = run("--scene", "kid.wrl", cwd=self.dir)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("no world frame: it is given in the field kids of an instance of Kid, an EXTERNPROTO "
+                          "whose body was not read: ", result.stdout)
+            self.assertIn(reason, result.stdout.splitlines()[2], url)
+            self.assertIn("2 Viewpoint DEF Free", result.stdout)
+            aimed = run("--scene", "kid.wrl", "--viewpoint", "Held", "--in-place", *CAMERA, cwd=self.dir)
+            self.assertEqual(aimed.returncode, 1, url)
+            self.assertIn(reason, aimed.stderr)
+
+    def test_a_picture_from_an_inlined_viewpoint_is_the_listed_camera(self):
+        # Markers at each entry's listed world target (6 ahead) and one unit above it, along its up.
+        entries = [json.loads(line) for line in run("--scene", "inline_hall.wrl", "--json", cwd=self.dir).stdout.splitlines()]
+        env = dict(os.environ, HOME=self.dir)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        for entry in entries[1:]:
+            world = entry["world"]
+            target = [p + 6 * d for p, d in zip(world["position"], world["direction"])]
+            above = [t + u for t, u in zip(target, world["up"])]
+            ball = ("Transform {{ translation {} children Shape {{ appearance Appearance {{ material Material {{ "
+                    "diffuseColor 0 0 0 emissiveColor {} }} }} geometry Sphere {{ radius 0.2 }} }} }}\n")
+            with open(os.path.join(self.dir, "marked.wrl"), "w", encoding="utf-8") as file:
+                # Without the Inlines that are not read, which the renderer would name.
+                hall = self.text("inline_hall.wrl").replace('"http://example.com/house.wrl" ', "")
+                hall = hall.replace('Inline { url "inline/missing.wrl" }', "")
+                file.write(hall + "NavigationInfo { headlight FALSE }\n" +
+                           ball.format(" ".join(map(repr, target)), "1 1 0") +
+                           ball.format(" ".join(map(repr, above)), "0 1 1"))
+            for selector in (entry["path"], entry["index"]):
+                out = os.path.join(self.dir, "view.png")
+                result = subprocess.run([CLI, "--scene", "marked.wrl", "--viewpoint", selector, "--render", out,
+                                         "--size", "320x240"], capture_output=True, text=True, timeout=120,
+                                        cwd=self.dir, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, ""), selector)
+                rows = read_png(out)
+                yellow = centroid(rows, lambda p: p[0] > 200 and p[1] > 200 and p[2] < 80)
+                cyan = centroid(rows, lambda p: p[0] < 80 and p[1] > 200 and p[2] > 200)
+                self.assertTrue(yellow and cyan, f"{selector}: markers {yellow} {cyan}")
+                self.assertLessEqual(max(abs(yellow[0] - 159.5), abs(yellow[1] - 119.5)), 1, f"{selector}: {yellow}")
+                # One unit at 6 ahead, fieldOfView pi/4 across 240 pixels, straight above.
+                rise = 120 / (6 * 0.41421356)
+                self.assertLessEqual(abs(cyan[0] - yellow[0]), 1, f"{selector}: {cyan} {yellow}")
+                self.assertLessEqual(abs((yellow[1] - cyan[1]) - rise), 2, f"{selector}: {cyan} {yellow}")
+        # A name two inlined Viewpoints have is refused with the candidates, and nothing drawn.
+        out = os.path.join(self.dir, "twice.png")
+        result = subprocess.run([CLI, "--scene", "inline_twice.wrl", "--viewpoint", "Desk", "--render", out],
+                                capture_output=True, text=True, timeout=120, cwd=self.dir, env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "ovix-cli: inline_twice.wrl: Desk names 2 Viewpoints: 1/Desk, 2/Desk; "
+                                        "choose one by its path or number\n")
+        self.assertFalse(os.path.exists(out))
 
 
 unittest.main(argv=[sys.argv[0]], verbosity=2)

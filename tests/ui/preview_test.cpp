@@ -31,6 +31,7 @@
 #include "res/resource.h"
 #include "scene/model/scene_model_load.h"
 #include "scene/model/viewpoint_pick.h"
+#include "tests/ui/child_process.h"
 #include "tests/ui/modal_run.h"
 #include "tests/ui/preview_script.h"
 #include "tests/ui/weston_server.h"
@@ -588,7 +589,113 @@ void RunTrialDeadlineScript(const std::string& work) {
 
 TEST(PreviewWindow, OnX11TheTrialsDeadlineRefusesASlowSceneAndTheCalculatorAnswers) { RunOnX11(RunTrialDeadlineScript); }
 
+// The world frame ovix-cli lists for the entry numbered index: position, direction and up.
+bool ListedWorld(const std::string& scene, const std::string& index, CVector3 world[3]) {
+    const RunResult listing = RunToEnd({OVIX_CLI, "--scene", scene, "--digits", "6"}, {}, kStepTimeoutMs);
+    const std::size_t entry = listing.out.find("\n" + index + " Viewpoint");
+    const std::size_t line = entry == std::string::npos ? entry : listing.out.find("  in the world: position ", entry);
+    if (line == std::string::npos) return false;
+    double v[9];
+    return std::sscanf(listing.out.c_str() + line, "  in the world: position %lf %lf %lf, direction %lf %lf %lf, up %lf %lf %lf",
+                       &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]) == 9 &&
+           ((world[0] = CVector3(v[0], v[1], v[2])), (world[1] = CVector3(v[3], v[4], v[5])),
+            (world[2] = CVector3(v[6], v[7], v[8])), true);
+}
+
+CVector3 BoxVector(QWidget* window, int id) {
+    CVector3 v;
+    EXPECT_TRUE(v.Parse(BoxText(window, id).toStdString())) << BoxText(window, id).toStdString();
+    return v;
+}
+
+// A hall that inlines a house, turned and scaled, which inlines a room: the Preview lists their
+// Viewpoints as ovix-cli does, chosen they give its world camera, and written one changes the
+// file it is in; a file inlined twice is refused. An OrthoViewpoint is drawn in parallel.
+void RunInlineScript(const std::string& work) {
+    const ScriptApplication application(work);
+    for (const char* name : {"inline_hall.wrl", "inline_twice.wrl", "inline/house.wrl", "inline/room.wrl"}) {
+        std::filesystem::create_directories(std::filesystem::path(work + "/" + name).parent_path());
+        std::filesystem::copy_file(std::string(OVIX_SCENE_DATA) + "/" + name, work + "/" + name);
+    }
+    const std::string hall = work + "/inline_hall.wrl", house = work + "/inline/house.wrl";
+    // Two boxes 2 wide, one 40 farther than the other, seen from an OrthoViewpoint 6 high.
+    const std::string ortho = work + "/ortho.x3dv";
+    std::ofstream(ortho) << "#X3D V3.3 utf8\nPROFILE Interchange\nNavigationInfo { headlight FALSE }\n"
+                            "OrthoViewpoint { position -2 0 10 fieldOfView [ -4 -3 4 3 ] }\n"
+                            "Transform { translation -4 0 0 children Shape { appearance Appearance { material Material {"
+                            " diffuseColor 0 0 0 emissiveColor 1 1 1 } } geometry Box { size 2 2 2 } } }\n"
+                            "Transform { translation 0 0 -40 children Shape { appearance Appearance { material Material {"
+                            " diffuseColor 0 0 0 emissiveColor 1 1 0 } } geometry Box { size 2 2 2 } } }\n";
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
+        ASSERT_NE(list, nullptr);
+        OpenIn(preview, hall);
+        ASSERT_EQ(list->count(), 4);
+        EXPECT_EQ(list->itemText(1).toStdString(), "1 Hall \"Hall\"");
+        EXPECT_EQ(list->itemText(2).toStdString(), "1.1 House/Door \"Door\"");
+        EXPECT_EQ(list->itemText(3).toStdString(), "1.1.1 House/Room/Desk");
+        for (const auto& [number, index] : {std::pair{2, "1.1"}, std::pair{3, "1.1.1"}}) {
+            Choose(preview, number);
+            CVector3 world[3];
+            ASSERT_TRUE(ListedWorld(hall, index, world)) << index;
+            const CVector3 position = BoxVector(window, IDC_POSITION), target = BoxVector(window, IDC_TARGET);
+            const CVector3 up = BoxVector(window, IDC_UP), ahead = target.Subtract(position);
+            // The boxes have the calculator's two decimals.
+            EXPECT_LT(position.Subtract(world[0]).Length(), 0.01) << index << ": " << BoxText(window, IDC_POSITION).toStdString();
+            EXPECT_LT(ahead.Scale(1 / ahead.Length()).Subtract(world[1]).Length(), 0.01) << index;
+            EXPECT_LT(up.Scale(1 / up.Length()).Subtract(world[2]).Length(), 0.01) << index << ": " << BoxText(window, IDC_UP).toStdString();
+        }
+
+        // Written, the Door moves in house.wrl, where the listing finds it at Position.
+        Choose(preview, 2);
+        TypeInto(window, IDC_POSITION, "12 4 6");
+        const std::string hallBefore = ReadAll(hall), houseBefore = ReadAll(house);
+        const QString question = WriteToScene(preview, QMessageBox::Yes);
+        EXPECT_TRUE(question.contains(QString::fromStdString(house))) << question.toStdString();
+        EXPECT_TRUE(MessageOf(preview)->text().contains(QString::fromStdString(house))) << MessageOf(preview)->text().toStdString();
+        EXPECT_EQ(ReadAll(hall), hallBefore);
+        EXPECT_NE(ReadAll(house), houseBefore);
+        CVector3 world[3];
+        ASSERT_TRUE(ListedWorld(hall, "1.1", world));
+        EXPECT_LT(world[0].Subtract(CVector3(12, 4, 6)).Length(), 1e-3) << world[0].Format(6);
+        EXPECT_EQ(list->currentIndex(), 2);
+
+        // room.wrl is inlined twice there: refused, saying so, the file left.
+        OpenIn(preview, work + "/inline_twice.wrl");
+        ASSERT_GE(list->count(), 2);
+        const std::string room = ReadAll(work + "/inline/room.wrl");
+        Choose(preview, 1);
+        TypeInto(window, IDC_POSITION, "1 2 3");
+        WriteToScene(preview, QMessageBox::Yes);
+        EXPECT_TRUE(MessageOf(preview)->text().contains(QStringLiteral("is inlined in 2 places"))) << MessageOf(preview)->text().toStdString();
+        EXPECT_EQ(ReadAll(work + "/inline/room.wrl"), room);
+
+        // The OrthoViewpoint shows 6 high whatever the depth: both boxes a third of the height.
+        preview->resize(640, 560);
+        const QImage picture = NextPicture(preview, [&] { OpenIn(preview, ortho); });
+        ASSERT_GE(picture.width(), picture.height());
+        const unsigned char white[3] = {255, 255, 255}, yellow[3] = {255, 255, 0};
+        const QRect near = Extent(picture, white), far = Extent(picture, yellow);
+        const double unit = picture.height() / 6.0;
+        // The camera at x -2: the near box from -5 to -3 is 1 to 3 units left of the centre.
+        EXPECT_NEAR(near.left(), picture.width() / 2.0 - 3 * unit, 2) << near.left() << " in " << picture.width();
+        EXPECT_NEAR(near.right() + 1, picture.width() / 2.0 - unit, 2) << near.right();
+        EXPECT_NEAR(far.width(), 2 * unit, 2) << far.width();
+        EXPECT_NEAR(far.left(), picture.width() / 2.0 + unit, 2) << far.left();
+
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
 TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) { RunOnX11(RunViewpointScript); }
+
+TEST(PreviewWindow, OnX11ListsAimsAndWritesInlinedViewpointsAndDrawsAnOrthoOneInParallel) { RunOnX11(RunInlineScript); }
 
 TEST(PreviewWindow, OnX11KeepsTheScenesDigitsAndEachViewpointsFieldOfView) { RunOnX11(RunDigitsScript); }
 
