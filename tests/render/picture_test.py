@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What a scene looks like besides its lights, against view3dscene's picture of the same file:
-PGM and PPM textures (plain and raw), Text seen from behind, and Background's sky and ground
-colours at their angles, looked at level and from above, and its six pictures on a cube about
-the viewer, looked at from three directions.
+PGM and PPM textures (plain and raw), normals smoothed across a large face, Text seen from
+behind, and Background's sky and ground colours at their angles, looked at level and from
+above, and its six pictures on a cube about the viewer, looked at from three directions.
 Usage: picture_test.py OVIX_CLI"""
 import os
 import sys
@@ -40,6 +40,15 @@ SCENES = {
     "sky and ground, looking down": ("#VRML V2.0 utf8\nViewpoint { position 0 0 6 orientation 1 0 0 -0.9 }\n"
                                      "Transform { rotation 0 1 0 0.5 children " + SKY + "}\n",
                                      [(x / 4, y / 8) for x in (1, 2, 3) for y in range(1, 8)], 24),
+    # Normals smoothed across a cube's edges (creaseAngle): lit at every pixel, the middle of the
+    # face seen is as bright as a face of its own; blended from its corners, a third darker.
+    "smooth normals across a large face": ("#VRML V2.0 utf8\nViewpoint { position 0 0 4 }\nShape { appearance "
+                                           "Appearance { material Material { diffuseColor 1 1 1 } } geometry "
+                                           "IndexedFaceSet { creaseAngle 3 coord Coordinate { point [ -1 -1 1, "
+                                           "1 -1 1, 1 1 1, -1 1 1, -1 -1 -1, 1 -1 -1, 1 1 -1, -1 1 -1 ] } "
+                                           "coordIndex [ 0 1 2 3 -1, 5 4 7 6 -1, 1 5 6 2 -1, 4 0 3 7 -1, "
+                                           "3 2 6 7 -1, 4 5 1 0 -1 ] } }\n",
+                                           [(0.5, 0.5), (0.4, 0.45), (0.6, 0.55)], 24),
     # The viewer stands off the centre: the cube does not move with it.
     "background pictures, ahead and left": ("#VRML V2.0 utf8\nViewpoint { position 3 1 6 orientation 0 1 0 0.6 "
                                             "fieldOfView 1.2 }\n" + CUBE, CUBE_POINTS, 40),
