@@ -30,6 +30,7 @@
 #include "preview/scene_trial.h"
 #include "preview/window_place.h"
 #include "preview/viewpoint_entries.h"
+#include "preview/viewpoint_thumbnails.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/edit/aim_file.h"
@@ -129,6 +130,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     m_viewpoints->setToolTip(QStringLiteral("The scene's Viewpoints: choosing one fills Position, Target and Up"));
     m_viewpoints->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_viewpoints->setMinimumContentsLength(12);
+    m_thumbnails = new CViewpointThumbnails(m_viewpoints, this);
     m_digits = new CDigitsSetting(this);
     m_write = new QPushButton(QStringLiteral("&Write to Scene…"), this);
     m_write->setObjectName(QStringLiteral("writeToScene"));
@@ -351,6 +353,9 @@ void CPreviewWindow::ListViewpoints(const QString& path) {
     }
     m_viewpoints->setEnabled(!m_picks.empty());
     m_write->setEnabled(false);
+    std::vector<int> numbers;
+    for (const CViewpointPick& pick : m_picks) numbers.push_back(pick.number);
+    m_thumbnails->Start(m_scenePath, numbers, 1);
 }
 
 void CPreviewWindow::ChooseViewpoint(int number) {

@@ -20,6 +20,7 @@ class CDigitsSetting;
 class CRecentScenes;
 class CNavigation;
 class CSceneRenderer;
+class CViewpointThumbnails;
 
 // The GL view: Coin draws in the widget's own context.
 class CPreviewView : public QOpenGLWidget {
@@ -119,4 +120,5 @@ private:
     CPreviewView* m_view = nullptr;
     QPushButton* m_viewAll = nullptr;
     CNavigation* m_navigation = nullptr;  // steers m_view through the calculator's boxes
+    CViewpointThumbnails* m_thumbnails = nullptr;  // a small picture on each of m_viewpoints' items
 };

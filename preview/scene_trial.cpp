@@ -12,16 +12,11 @@
 
 #include <algorithm>
 
-namespace {
-
-// Installed, the helper is in libexec beside bin; in the build folder, beside the program.
-QString FindHelper() {
+QString RenderHelperPath() {
     const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     const QString installed = bin + QStringLiteral(OVIX_RENDER_HELPER_FROM_BIN);
     return QFileInfo(installed).isExecutable() ? installed : bin + QStringLiteral("ovix-render");
 }
-
-}  // namespace
 
 int TrialTimeoutMs() {
     bool number = false;
@@ -60,7 +55,7 @@ QString TryScene(const QString& path, int timeoutMs) {
         late = true;
         helper.kill();
     });
-    helper.start(FindHelper(), {QStringLiteral("--vet"), QStringLiteral("--size"), QStringLiteral("64x48"),
+    helper.start(RenderHelperPath(), {QStringLiteral("--vet"), QStringLiteral("--size"), QStringLiteral("64x48"),
                                 QStringLiteral("--scene"), path, QStringLiteral("0 0 10"), QStringLiteral("0 0 0"),
                                 QStringLiteral("0 1 0")});
     deadline.start(timeoutMs);

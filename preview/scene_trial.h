@@ -13,3 +13,6 @@ int TrialTimeoutMs();
 // Empty when the helper read and drew the scene and ended well, so that it may be read here;
 // else one line why it is not ("house.wrl: it crashed the renderer (Segmentation fault)").
 QString TryScene(const QString& path, int timeoutMs = TrialTimeoutMs());
+
+// The helper's program: in libexec beside bin when installed, else beside the running program.
+QString RenderHelperPath();

@@ -30,6 +30,7 @@
 
 #include "render/extern_protos.h"
 #include "render/scene_files.h"
+#include "render/finer_normals.h"
 #include "render/shape_limits.h"
 #include "render/texture_files.h"
 #include "render/vrml_background.h"
@@ -320,6 +321,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     }
     for (auto& message : ours) s.messages.push_back(std::move(message));
     for (auto& message : BoundShapes(scene, path)) s.messages.push_back(std::move(message));
+    RefineSmoothShading(scene);
     for (auto& message : messages) s.messages.push_back(path + message);
     s.path = path;
     s.lights = std::make_unique<CVrmlLights>(scene);

@@ -6,6 +6,12 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
 
+// Background's six pictures are named as url is.
+bool IsBackgroundUrl(std::string_view word) {
+    return word == "frontUrl" || word == "backUrl" || word == "leftUrl" || word == "rightUrl" || word == "topUrl" ||
+           word == "bottomUrl";
+}
+
 bool EndsWord(char c) {
     return IsSpace(c) || c == '"' || c == '#' || c == '{' || c == '}' || c == '[' || c == ']';
 }
@@ -123,7 +129,9 @@ CGuardedText GuardVrmlText(std::string_view text, int maxNesting, const CUrlChec
         if (skipping == 0) {
             out.text.append(word);
             if (urlState == 1) urlState = 0;  // url IS something, or a declaration's name
-            if (word == "url" && urlState == 0) urlState = 1;
+            if (urlState == 0 && (word == "url" || (IsBackgroundUrl(word) && currentType() == "Background"))) {
+                urlState = 1;
+            }
             lastWord = word;
         }
         i = end;

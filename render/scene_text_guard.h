@@ -1,6 +1,6 @@
 // The VRML97 text that Coin is given, made safe to read before Coin sees it: nesting deeper than
-// Coin's recursive reader can take is cut off, and every URL of a field named url passes
-// through the caller, who opens the files itself. Standard library only.
+// Coin's recursive reader can take is cut off, and every URL of a field named url (and of
+// Background's frontUrl ... bottomUrl) passes through the caller, who opens the files itself. Standard library only.
 #pragma once
 
 #include <functional>

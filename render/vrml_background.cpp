@@ -6,13 +6,21 @@
 #include <Inventor/elements/SoProjectionMatrixElement.h>
 #include <Inventor/elements/SoViewingMatrixElement.h>
 #include <Inventor/nodes/SoSubNode.h>
+#include <Inventor/SbImage.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/lists/SbStringList.h>
 #include <Inventor/VRMLnodes/SoVRMLBackground.h>
+#include <Inventor/errors/SoReadError.h>
+#include <Inventor/misc/SoGLImage.h>
+#include <Inventor/elements/SoGLDisplayList.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #ifndef GL_DEPTH_CLAMP
@@ -28,7 +36,20 @@ public:
     void GLRender(SoGLRenderAction* action) override;
 
 protected:
-    ~CBackgroundSphere() override = default;
+    ~CBackgroundSphere() override;
+    SbBool readInstance(SoInput* in, unsigned short flags) override;
+    void copyContents(const SoFieldContainer* from, SbBool copyConnections) override;
+
+private:
+    // The six pictures of the cube as read with the file (front, back, left, right, top,
+    // bottom), shared by copies a PROTO makes; each made a GL texture when first drawn.
+    struct CFaces {
+        SbImage image[6];
+        bool read[6] = {};
+    };
+    std::shared_ptr<const CFaces> m_faces;
+    SoGLImage* m_textures[6] = {};
+    void DrawCube(SoState* state);
 };
 
 SO_NODE_SOURCE(CBackgroundSphere)
@@ -86,10 +107,94 @@ void DrawBands(const SoMFColor& colours, const SoMFFloat& angles, float last, bo
     }
 }
 
+// A face of the cube about the viewer, as seen from inside: its corners at the picture's
+// bottom left, bottom right, top right and top left. The sides stand upright; the top is seen
+// looking up with the front below, the bottom looking down with the front above, as the faces
+// of an unfolded cube lie about the front.
+struct CFaceCorners {
+    float corner[4][3];
+};
+constexpr CFaceCorners kCube[6] = {
+    {{{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}},  // front, -z
+    {{{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}}},      // back, +z
+    {{{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}}},  // left, -x
+    {{{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}}},      // right, +x
+    {{{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}},      // top, +y
+    {{{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}}},  // bottom, -y
+};
+
 }  // namespace
 
+CBackgroundSphere::~CBackgroundSphere() {
+    for (SoGLImage* texture : m_textures) {
+        if (texture != nullptr) texture->unref(nullptr);
+    }
+}
+
+SbBool CBackgroundSphere::readInstance(SoInput* in, unsigned short flags) {
+    if (!SoVRMLBackground::readInstance(in, flags)) return FALSE;
+    // Read now, while the reader's folders are this file's: through the texture path every
+    // picture of the scene takes (its checks of the file, its size and its format).
+    const SbStringList& folders = SoInput::getDirectories();
+    std::vector<const SbString*> searched;
+    for (int i = 0; i < folders.getLength(); ++i) searched.push_back(folders[i]);
+    auto faces = std::make_shared<CFaces>();
+    const SoMFString* urls[6] = {&frontUrl, &backUrl, &leftUrl, &rightUrl, &topUrl, &bottomUrl};
+    for (int f = 0; f < 6; ++f) {
+        std::string failed;  // the first URL not found nor decoded; one the checks left out is named by them
+        bool leftOut = false;
+        for (int u = 0; u < urls[f]->getNum() && !faces->read[f] && !leftOut; ++u) {
+            const SbString& url = (*urls[f])[u];
+            if (url.getLength() == 0) continue;
+            if (faces->image[f].readFile(url, searched.data(), static_cast<int>(searched.size()))) {
+                faces->read[f] = faces->image[f].hasData();
+                leftOut = !faces->read[f];
+            } else if (failed.empty()) {
+                failed = url.getString();
+            }
+        }
+        if (!faces->read[f] && !leftOut && !failed.empty()) {
+            SoReadError::post(in, "Could not read texture file: %s", failed.c_str());
+        }
+    }
+    m_faces = std::move(faces);
+    return TRUE;
+}
+
+void CBackgroundSphere::copyContents(const SoFieldContainer* from, SbBool copyConnections) {
+    SoVRMLBackground::copyContents(from, copyConnections);
+    m_faces = static_cast<const CBackgroundSphere*>(from)->m_faces;
+}
+
+void CBackgroundSphere::DrawCube(SoState* state) {
+    if (!m_faces) return;
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);  // a picture with alpha shows the sky through it
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1, 1, 1, 1);
+    for (int f = 0; f < 6; ++f) {
+        if (!m_faces->read[f]) continue;
+        if (m_textures[f] == nullptr) {
+            m_textures[f] = new SoGLImage;
+            m_textures[f]->setFlags(SoGLImage::INVINCIBLE);
+            m_textures[f]->setData(&m_faces->image[f], SoGLImage::CLAMP_TO_EDGE, SoGLImage::CLAMP_TO_EDGE, 0.9f);
+        }
+        SoGLDisplayList* list = m_textures[f]->getGLDisplayList(state);
+        if (list == nullptr) continue;
+        list->call(state);
+        static constexpr float kCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        glBegin(GL_QUADS);
+        for (int c = 0; c < 4; ++c) {
+            glTexCoord2fv(kCorner[c]);
+            glVertex3fv(kCube[f].corner[c]);
+        }
+        glEnd();
+    }
+}
+
 void CBackgroundSphere::GLRender(SoGLRenderAction* action) {
-    if (skyColor.getNum() == 0) return;
+    if (skyColor.getNum() == 0 && !m_faces) return;
     SoState* state = action->getState();
     // What this draws depends on the camera: no cache above may keep it.
     SoCacheElement::invalidate(state);
@@ -118,11 +223,12 @@ void CBackgroundSphere::GLRender(SoGLRenderAction* action) {
     glDepthFunc(GL_LEQUAL);
     glDepthRange(1, 1);
     glDepthMask(GL_FALSE);
-    DrawBands(skyColor, skyAngle, static_cast<float>(std::numbers::pi), false);
+    if (skyColor.getNum() > 0) DrawBands(skyColor, skyAngle, static_cast<float>(std::numbers::pi), false);
     if (groundColor.getNum() > 0 && groundAngle.getNum() > 0) {
         DrawBands(groundColor, groundAngle, groundAngle[std::min(groundAngle.getNum(), groundColor.getNum() - 1) - 1],
                   true);
     }
+    DrawCube(state);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What a scene looks like besides its lights, against view3dscene's picture of the same file:
-PGM and PPM textures (plain and raw), Text seen from behind, and Background's sky and ground
-colours at their angles, looked at level and from above.
+PGM and PPM textures (plain and raw), normals smoothed across a large face, Text seen from
+behind, and Background's sky and ground colours at their angles, looked at level and from
+above, and its six pictures on a cube about the viewer, looked at from three directions.
 Usage: picture_test.py OVIX_CLI"""
 import os
 import sys
@@ -19,6 +20,16 @@ TEXTURES = {
     "raw.ppm": b"P6\n2 2\n255\n" + b"\x30\xc0\x50" * 4,
     "raw.pgm": b"P5\n2 2\n255\n" + b"\x80" * 4,
 }
+# Background's cube: each face its own colour, and each picture's top left quarter white and
+# bottom left quarter dark, so that a face turned or mirrored shows.
+FACES = {"front": (220, 40, 40), "back": (40, 200, 40), "left": (40, 40, 220), "right": (220, 220, 40),
+         "top": (40, 220, 220), "bottom": (220, 40, 220)}
+FACE_PICTURES = ({f"{face}.ppm": b"P6\n8 8\n255\n" + b"".join(
+    bytes((255, 255, 255) if x < 4 and y < 4 else tuple(c // 4 for c in colour) if x < 4 else colour)
+    for y in range(8) for x in range(8))
+    for face, colour in FACES.items()})
+CUBE = ("Background { skyColor 0.2 0.2 0.2 " + " ".join(f'{face}Url "{face}.ppm"' for face in FACES) + " }\n")
+CUBE_POINTS = [(x / 10, y / 8) for x in range(1, 10) for y in range(1, 8)]
 SKY = ("Background { skyColor [ 0 0 1, 0 1 0, 1 0 0 ] skyAngle [ 1.2, 1.8 ] "
        "groundColor [ 0.5 0.5 0, 1 1 0, 0 1 1 ] groundAngle [ 0.6, 1.2 ] }\n")
 SCENES = {
@@ -29,6 +40,24 @@ SCENES = {
     "sky and ground, looking down": ("#VRML V2.0 utf8\nViewpoint { position 0 0 6 orientation 1 0 0 -0.9 }\n"
                                      "Transform { rotation 0 1 0 0.5 children " + SKY + "}\n",
                                      [(x / 4, y / 8) for x in (1, 2, 3) for y in range(1, 8)], 24),
+    # Normals smoothed across a cube's edges (creaseAngle): lit at every pixel, the middle of the
+    # face seen is as bright as a face of its own; blended from its corners, a third darker.
+    "smooth normals across a large face": ("#VRML V2.0 utf8\nViewpoint { position 0 0 4 }\nShape { appearance "
+                                           "Appearance { material Material { diffuseColor 1 1 1 } } geometry "
+                                           "IndexedFaceSet { creaseAngle 3 coord Coordinate { point [ -1 -1 1, "
+                                           "1 -1 1, 1 1 1, -1 1 1, -1 -1 -1, 1 -1 -1, 1 1 -1, -1 1 -1 ] } "
+                                           "coordIndex [ 0 1 2 3 -1, 5 4 7 6 -1, 1 5 6 2 -1, 4 0 3 7 -1, "
+                                           "3 2 6 7 -1, 4 5 1 0 -1 ] } }\n",
+                                           [(0.5, 0.5), (0.4, 0.45), (0.6, 0.55)], 24),
+    # The viewer stands off the centre: the cube does not move with it.
+    "background pictures, ahead and left": ("#VRML V2.0 utf8\nViewpoint { position 3 1 6 orientation 0 1 0 0.6 "
+                                            "fieldOfView 1.2 }\n" + CUBE, CUBE_POINTS, 40),
+    "background pictures, right and up": ("#VRML V2.0 utf8\nViewpoint { position 3 1 6 orientation 1 -0.6 -0.3 1.1 "
+                                          "fieldOfView 1.2 }\n" + CUBE, CUBE_POINTS, 40),
+    "background pictures, turned, down and back": ("#VRML V2.0 utf8\nViewpoint { position -2 0 1 orientation "
+                                                   "1 0.3 0 -1.2 fieldOfView 1.2 }\n"
+                                                   "Transform { rotation 0 1 0 2.5 translation 5 0 0 children "
+                                                   + CUBE + "}\n", CUBE_POINTS, 40),
 }
 
 
@@ -39,7 +68,7 @@ def brightest(rows):
 def main():
     work = tempfile.mkdtemp(prefix="ovix-picture-test-")
     failures = []
-    for name, data in TEXTURES.items():
+    for name, data in {**TEXTURES, **FACE_PICTURES}.items():
         with open(os.path.join(work, name), "wb") as file:
             file.write(data)
     with Browser(work) as browser:

@@ -27,10 +27,6 @@ FILES = [  # those with a Viewpoint: the others have no camera of their own to c
     "usr/share/assimp/models/X3D/HelloX3dTrademark.x3d",
     "usr/share/assimp/models/X3D/ComputerKeyboard.x3d",
 ]
-# Measured and shown, not held to the bounds: Coin shades between a face's corners where
-# view3dscene shades every pixel, and this model's front panel is a few large faces whose
-# highlight falls between corners (22 % darker here, grid correlation 0.99).
-SHADED_BETWEEN_CORNERS = {"usr/share/assimp/models/X3D/ComputerKeyboard.x3d"}
 SIZE = (320, 240)
 GRID = (40, 30)
 
@@ -123,9 +119,7 @@ def main():
             off = abs(mean_here - mean_there) / max(mean_there, 1e-9)
             print(f"{name}: mean brightness {mean_here:.1f} here, {mean_there:.1f} in view3dscene "
                   f"({off * 100:.0f} % off); grid correlation {r:.2f}")
-            if name in SHADED_BETWEEN_CORNERS:
-                print(f"{name}: shown only (Coin shades between corners)")
-            elif off > 0.2 or r < 0.6:
+            if off > 0.2 or r < 0.6:
                 failures.append(f"{name}: brightness {off * 100:.0f} % off, correlation {r:.2f}")
     finish(work, failures)
 

@@ -37,6 +37,10 @@ TEST(SceneTextGuard, OnlyTheUrlsOfUrlFieldsAreCheckedAndReplaced) {
         // An Anchor's are links, never opened; a Script's are not needed for a picture.
         {R"(Anchor { url "http://example.org/" } Script { url "javascript: x();" })", {},
          R"(Anchor { url "http://example.org/" } Script { url "" })"},
+        {R"(Background { skyColor 0 0 1 frontUrl "f.png" topUrl [ "t.png" ] } WorldInfo { title "backUrl" })",
+         {"Background f.png", "Background t.png"},
+         R"(Background { skyColor 0 0 1 frontUrl "checked/f.png" topUrl [ "checked/t.png" ] } WorldInfo { title "backUrl" })"},
+        {R"(PROTO B [ exposedField MFString frontUrl [ "p.png" ] ] { Background { frontUrl IS frontUrl } })", {}, nullptr},
         {R"(Transform { children [ Inline { url "in.wrl" } ] })", {"Inline in.wrl"},
          R"(Transform { children [ Inline { url "checked/in.wrl" } ] })"},
     };

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QOpenGLWidget>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -693,9 +695,66 @@ void RunInlineScript(const std::string& work) {
     });
 }
 
+// Three Viewpoints, each close in front of a box of its own colour, lit by nothing but itself.
+const char kThreeBoxes[] = R"(#VRML V2.0 utf8
+DEF Red Viewpoint { position -20 0 3 }
+DEF Green Viewpoint { position 0 0 3 }
+DEF Blue Viewpoint { position 20 0 3 }
+Transform { translation -20 0 0 children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } } geometry Box { } } }
+Transform { children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { } } }
+Transform { translation 20 0 0 children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 0 1 } } geometry Box { } } }
+)";
+
+void RunThumbnailScript(const std::string& work) {
+    const ScriptApplication application(work);
+    const std::string scene = work + "/three boxes.wrl";
+    std::ofstream(scene) << kThreeBoxes;
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
+        auto* thumbnails = preview->findChild<QObject*>(QStringLiteral("viewpointThumbnails"));
+        ASSERT_TRUE(list && thumbnails);
+        QSignalSpy done(thumbnails, SIGNAL(Done(int)));
+        OpenIn(preview, scene);
+        ASSERT_EQ(list->count(), 4);
+        // Drawn in another process while the window goes on: none is there yet.
+        EXPECT_EQ(done.count(), 0);
+        EXPECT_TRUE(list->itemIcon(1).isNull());
+        ASSERT_TRUE(done.wait(60000)) << "the Viewpoints' pictures never came";
+        EXPECT_EQ(done.takeFirst().at(0).toInt(), 3);
+        EXPECT_GE(list->view()->iconSize().height(), 24) << "too small to see in the open list";
+        const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+        for (int item = 1; item <= 3; ++item) {
+            const QIcon icon = list->itemIcon(item);
+            ASSERT_FALSE(icon.isNull()) << "item " << item;
+            ASSERT_FALSE(icon.availableSizes().isEmpty());
+            const QImage picture = icon.pixmap(icon.availableSizes().front()).toImage();
+            ASSERT_FALSE(picture.isNull());
+            const QRgb centre = picture.pixel(picture.width() / 2, picture.height() / 2);
+            const QRgb want = expected[item - 1];
+            EXPECT_LT(std::abs(qRed(centre) - qRed(want)) + std::abs(qGreen(centre) - qGreen(want)) +
+                          std::abs(qBlue(centre) - qBlue(want)), 60)
+                << "item " << item << ": centre " << qRed(centre) << "," << qGreen(centre) << "," << qBlue(centre);
+        }
+        // A scene that is not there lists nothing and gets no pictures, and no dialog either.
+        OpenIn(preview, work + "/gone.wrl");
+        EXPECT_EQ(list->count(), 1);
+        EXPECT_FALSE(done.wait(2000));
+        EXPECT_EQ(QApplication::activeModalWidget(), window);
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
 TEST(PreviewWindow, OnX11ListsAndWritesTheScenesViewpoints) { RunOnX11(RunViewpointScript); }
 
 TEST(PreviewWindow, OnX11ListsAimsAndWritesInlinedViewpointsAndDrawsAnOrthoOneInParallel) { RunOnX11(RunInlineScript); }
+
+TEST(PreviewWindow, OnX11ShowsAPictureOfEachViewpointInTheList) { RunOnX11(RunThumbnailScript); }
 
 TEST(PreviewWindow, OnX11KeepsTheScenesDigitsAndEachViewpointsFieldOfView) { RunOnX11(RunDigitsScript); }
 

@@ -1,0 +1,100 @@
+#include "preview/viewpoint_thumbnails.h"
+
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QIcon>
+#include <QPixmap>
+#include <QProcessEnvironment>
+#include <QStyledItemDelegate>
+#include <QTemporaryDir>
+
+#include "preview/scene_trial.h"
+
+CViewpointThumbnails::CViewpointThumbnails(QComboBox* list, QObject* parent) : QObject(parent), m_list(list) {
+    setObjectName(QStringLiteral("viewpointThumbnails"));
+    // Whole in the open list, drawn as a list's items are (a menu's are drawn at the box's icon
+    // size); the closed box keeps its height and width, and so the window its sizes.
+    m_list->setItemDelegate(new QStyledItemDelegate(m_list));
+    m_list->view()->setIconSize(QSize(kWidth, kHeight));
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_helper != nullptr) m_helper->kill();  // then finished, as a crash
+    });
+}
+
+CViewpointThumbnails::~CViewpointThumbnails() { Stop(); }
+
+void CViewpointThumbnails::Stop() {
+    m_deadline.stop();
+    if (m_helper != nullptr) {
+        m_helper->disconnect(this);
+        m_helper->kill();
+        m_helper->waitForFinished(5000);
+        delete m_helper;
+        m_helper = nullptr;
+    }
+    m_folder.reset();
+    m_numbers.clear();
+}
+
+void CViewpointThumbnails::Start(const QString& scene, const std::vector<int>& numbers, int firstItem, int timeoutMs) {
+    Stop();
+    if (scene.isEmpty() || numbers.empty()) return;
+    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ovix-thumbnails-XXXXXX"));
+    if (!m_folder->isValid()) {
+        m_folder.reset();
+        return;
+    }
+    m_numbers = numbers;
+    m_firstItem = firstItem;
+    m_helper = new QProcess(this);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // It ends with us, and it needs no display: it draws offscreen.
+    environment.insert(QStringLiteral("OVIX_RENDER_PARENT"), QString::number(::getpid()));
+    m_helper->setProcessEnvironment(environment);
+    m_helper->setStandardOutputFile(QProcess::nullDevice());
+    m_helper->setStandardErrorFile(QProcess::nullDevice());  // the scene's messages were shown when it was read
+    connect(m_helper, &QProcess::finished, this, &CViewpointThumbnails::Finished);
+    connect(m_helper, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) Finished(-1, QProcess::CrashExit);
+    });
+    m_helper->start(RenderHelperPath(), {QStringLiteral("--render-all"), m_folder->path() + QLatin1Char('/'),
+                                         QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
+                                         QStringLiteral("--scene"), scene});
+    m_deadline.start(timeoutMs);
+}
+
+void CViewpointThumbnails::Finished(int exitCode, QProcess::ExitStatus status) {
+    m_deadline.stop();
+    int set = 0;
+    if (status == QProcess::NormalExit && exitCode == 0 && m_folder) {
+        // Each file is named by its listing number, then its DEF name: "02-Side.png".
+        const QDir folder(m_folder->path());
+        for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+            int digits = 0;
+            while (digits < name.size() && name[digits].isDigit()) ++digits;
+            bool ok = false;
+            const int number = name.left(digits).toInt(&ok);
+            if (!ok) continue;
+            for (std::size_t i = 0; i < m_numbers.size(); ++i) {
+                const int item = m_firstItem + static_cast<int>(i);
+                if (m_numbers[i] != number || item >= m_list->count()) continue;
+                QPixmap picture;
+                if (picture.load(folder.filePath(name), "PNG")) {
+                    m_list->setItemIcon(item, QIcon(picture));
+                    ++set;
+                }
+            }
+        }
+    }
+    if (m_helper != nullptr) {
+        m_helper->deleteLater();
+        m_helper = nullptr;
+    }
+    m_folder.reset();
+    m_numbers.clear();
+    emit Done(set);
+}
