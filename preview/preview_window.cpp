@@ -28,6 +28,7 @@
 #include "preview/navigation.h"
 #include "preview/recent_scenes.h"
 #include "preview/scene_trial.h"
+#include "preview/tour_panel.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/aim_file.h"
@@ -131,6 +132,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     m_write = new QPushButton(QStringLiteral("&Write to Scene…"), this);
     m_write->setObjectName(QStringLiteral("writeToScene"));
     m_write->setToolTip(QStringLiteral("Aim the chosen Viewpoint in the file at Position, Target and Up"));
+    m_tour = new CTourPanel(calculator, this);
     ListViewpoints({});
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("message"));
@@ -160,12 +162,14 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     sceneRow->addWidget(m_write);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_message, 1);
+    bottom->addWidget(m_tour->ShowButton(), 0, Qt::AlignBottom);
     // A corner to resize by, also where the window has no frame of the compositor's.
     bottom->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
     auto* content = new QVBoxLayout;
     content->addLayout(buttons);
     content->addLayout(sceneRow);
     content->addWidget(m_view, 1);
+    content->addWidget(m_tour);
     content->addLayout(bottom);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -213,6 +217,12 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
         connect(new QShortcut(redo, this), &QShortcut::activated, m_navigation, &CNavigation::Redo);
     }
     connect(m_view, &CPreviewView::Messages, this, [this](const QString& text) { ShowMessage(text); });
+    connect(m_tour, &CTourPanel::Message, this, [this](const QString& text) { ShowMessage(text); });
+    connect(m_tour, &CTourPanel::SceneWritten, this, [this](const QString& text) {
+        // The file as it now is, its picture and its list; the calculator's boxes stay.
+        LoadScene(m_scenePath);
+        ShowMessage(text);
+    });
 
     QSettings settings(QStringLiteral("ovix"), QStringLiteral("ovix"));
     settings.beginGroup(kSettingsGroup);
@@ -235,6 +245,7 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
     const int decimals = CalculatorDigits();
     m_navigation->SetBoxText([decimals](const CVector3& v) { return v.Format(decimals); }, std::pow(10.0, -decimals));
     m_navigation->Shown(position, target, up);
+    m_tour->Shown(decimals, m_fieldOfView);
     CVector3 points[3];
     if (!points[0].Parse(position) || !points[1].Parse(target) || !points[2].Parse(up)) {
         m_view->SetCamera(std::nullopt);
@@ -339,6 +350,7 @@ void CPreviewWindow::ListViewpoints(const QString& path) {
     }
     m_viewpoints->setEnabled(!m_picks.empty());
     m_write->setEnabled(false);
+    m_tour->SetScene(path, m_listedVersion);
 }
 
 void CPreviewWindow::ChooseViewpoint(int number) {

@@ -20,6 +20,7 @@ class CDigitsSetting;
 class CRecentScenes;
 class CNavigation;
 class CSceneRenderer;
+class CTourPanel;
 
 // The GL view: Coin draws in the widget's own context.
 class CPreviewView : public QOpenGLWidget {
@@ -118,4 +119,5 @@ private:
     CPreviewView* m_view = nullptr;
     QPushButton* m_viewAll = nullptr;
     CNavigation* m_navigation = nullptr;  // steers m_view through the calculator's boxes
+    CTourPanel* m_tour = nullptr;         // the camera tour, below the picture
 };
