@@ -9,6 +9,7 @@
 #include "calc/tour_writer.h"
 #include "calc/view_orientation.h"
 #include "camera/tour_path.h"
+#include "camera/tour_text.h"
 #include "cli/batch_answers.h"
 #include "cli/scene_command.h"
 #include "cli/tour_keys.h"
@@ -20,12 +21,6 @@
 #include "text/printable.h"
 
 namespace {
-
-// The texts of one tour, and the fields the writers take, which point into them.
-struct CTourText {
-    std::string name, position, orientation, fieldOfView, cycleInterval;
-    CTourFields fields;
-};
 
 // Reads the keys and makes the tour's texts: 0, or the status after the messages.
 int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText& tour) {
@@ -61,21 +56,13 @@ int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText&
                      options.strict ? "" : "; written all the same");
     }
     if (options.strict && unbound > 0) return 1;
-    SetTourKeyTexts(animation, tour.fields);
-    tour.position = tour.fields.positions.front();
-    tour.orientation = tour.fields.orientations.front();
-    tour.cycleInterval = FormatNumber(duration, DecimalsToReadBack(duration, 0));
-    CViewpointFields& viewpoint = tour.fields.viewpoint;
-    viewpoint.defName = tour.name;
-    viewpoint.position = tour.position;
-    viewpoint.orientation = tour.orientation;
-    if (options.fieldOfView) {
-        tour.fieldOfView = FormatNumber(*options.fieldOfView, options.decimals);
-        viewpoint.fieldOfView = tour.fieldOfView;
-    }
-    if (options.description) viewpoint.description = *options.description;
-    tour.fields.cycleInterval = tour.cycleInterval;
-    tour.fields.loop = options.loop;
+    CTourSettings settings;
+    settings.name = tour.name;
+    settings.duration = duration;
+    settings.loop = options.loop;
+    if (options.fieldOfView) settings.fieldOfView = FormatNumber(*options.fieldOfView, options.decimals);
+    settings.description = options.description;
+    SetTourText(animation, settings, tour);
     return 0;
 }
 
@@ -111,17 +98,7 @@ int RunAddTour(const CCliOptions& options, COutput& output) {
 
     CTourText tour;
     if (const int status = MakeTour(options, *options.addTour, tour); status != 0) return status;
-    CNodesToAdd nodes;
-    nodes.text = [&tour](bool x3d, std::string_view eol) {
-        std::string text;
-        if (x3d) {
-            AppendX3dTour(text, tour.fields, eol);
-        } else {
-            AppendVrmlTour(text, tour.fields, eol);
-        }
-        return text;
-    };
-    nodes.names = {tour.name, tour.name + "Clock", tour.name + "Position", tour.name + "Orientation"};
+    const CNodesToAdd nodes = TourNodes(tour.fields);
 
     if (options.inPlace) {
         CSignalWatch watch;

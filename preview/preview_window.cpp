@@ -31,6 +31,7 @@
 #include "preview/window_place.h"
 #include "preview/viewpoint_entries.h"
 #include "preview/viewpoint_thumbnails.h"
+#include "preview/tour_panel.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/edit/aim_file.h"
@@ -135,6 +136,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     m_write = new QPushButton(QStringLiteral("&Write to Scene…"), this);
     m_write->setObjectName(QStringLiteral("writeToScene"));
     m_write->setToolTip(QStringLiteral("Aim the chosen Viewpoint in the file at Position, Target and Up"));
+    m_tour = new CTourPanel(calculator, this);
     ListViewpoints({});
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("message"));
@@ -164,12 +166,14 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     sceneRow->addWidget(m_write);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_message, 1);
+    bottom->addWidget(m_tour->ShowButton(), 0, Qt::AlignBottom);
     // A corner to resize by, also where the window has no frame of the compositor's.
     bottom->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
     auto* content = new QVBoxLayout;
     content->addLayout(buttons);
     content->addLayout(sceneRow);
     content->addWidget(m_view, 1);
+    content->addWidget(m_tour);
     content->addLayout(bottom);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -218,6 +222,12 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
         connect(new QShortcut(redo, this), &QShortcut::activated, m_navigation, &CNavigation::Redo);
     }
     connect(m_view, &CPreviewView::Messages, this, [this](const QString& text) { ShowMessage(text); });
+    connect(m_tour, &CTourPanel::Message, this, [this](const QString& text) { ShowMessage(text); });
+    connect(m_tour, &CTourPanel::SceneWritten, this, [this](const QString& text) {
+        // The file as it now is, its picture and its list; the calculator's boxes stay.
+        LoadScene(m_scenePath);
+        ShowMessage(text);
+    });
 
     QSettings settings(QStringLiteral("ovix"), QStringLiteral("ovix"));
     settings.beginGroup(kSettingsGroup);
@@ -247,6 +257,7 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
     const int decimals = CalculatorDigits();
     m_navigation->SetBoxText([decimals](const CVector3& v) { return v.Format(decimals); }, std::pow(10.0, -decimals));
     m_navigation->Shown(position, target, up);
+    m_tour->Shown(decimals, m_fieldOfView);
     CVector3 points[3];
     if (!points[0].Parse(position) || !points[1].Parse(target) || !points[2].Parse(up)) {
         m_view->SetCamera(std::nullopt);
@@ -356,6 +367,7 @@ void CPreviewWindow::ListViewpoints(const QString& path) {
     std::vector<int> numbers;
     for (const CViewpointPick& pick : m_picks) numbers.push_back(pick.number);
     m_thumbnails->Start(m_scenePath, numbers, 1);
+    m_tour->SetScene(path, m_listedVersion);
 }
 
 void CPreviewWindow::ChooseViewpoint(int number) {

@@ -21,6 +21,7 @@ class CRecentScenes;
 class CNavigation;
 class CSceneRenderer;
 class CViewpointThumbnails;
+class CTourPanel;
 
 // The GL view: Coin draws in the widget's own context.
 class CPreviewView : public QOpenGLWidget {
@@ -121,4 +122,5 @@ private:
     QPushButton* m_viewAll = nullptr;
     CNavigation* m_navigation = nullptr;  // steers m_view through the calculator's boxes
     CViewpointThumbnails* m_thumbnails = nullptr;  // a small picture on each of m_viewpoints' items
+    CTourPanel* m_tour = nullptr;         // the camera tour, below the picture
 };

@@ -142,6 +142,7 @@ struct CSceneRenderer::CState {
     std::vector<SoBase*> protoFiles;  // what the file's EXTERNPROTOs read, referenced while it is shown
     std::vector<std::string> filesRead;
     std::unique_ptr<CVrmlLights> lights;  // the file's lights, placed as VRML97 places them
+    bool compiled = false;  // KeepSceneCompiled()
 };
 
 namespace {
@@ -326,6 +327,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     s.path = path;
     s.lights = std::make_unique<CVrmlLights>(scene);
     s.fileScene = scene;
+    if (s.compiled) scene->renderCaching = SoSeparator::ON;
     s.which->addChild(scene);
     scene->unref();  // held by the switch now
     s.which->whichChild = 1;
@@ -343,6 +345,11 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     box.apply(scene);
     s.fileBox = box.getBoundingBox();
     return true;
+}
+
+void CSceneRenderer::KeepSceneCompiled() {
+    m_state->compiled = true;
+    if (m_state->fileScene != nullptr) m_state->fileScene->renderCaching = SoSeparator::ON;
 }
 
 std::vector<std::string> CSceneRenderer::TakeMessages() {

@@ -214,6 +214,7 @@ int RunTourFrames(int argc, char** argv) {
         if (glMade) gl.Release();
     });
     CSceneRenderer renderer;
+    renderer.KeepSceneCompiled();
     std::string error;
     const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
     glMaker.join();

@@ -8,6 +8,22 @@ void WatchNames(const CNodesToAdd& nodes, CSceneModel& model) {
     model.moreWatchedDefs.assign(nodes.names.begin() + 1, nodes.names.end());
 }
 
+CNodesToAdd TourNodes(const CTourFields& tour) {
+    CNodesToAdd nodes;
+    nodes.text = [&tour](bool x3d, std::string_view eol) {
+        std::string text;
+        if (x3d) {
+            AppendX3dTour(text, tour, eol);
+        } else {
+            AppendVrmlTour(text, tour, eol);
+        }
+        return text;
+    };
+    const std::string name(tour.viewpoint.defName.value_or("Tour"));
+    nodes.names = {name, name + "Clock", name + "Position", name + "Orientation"};
+    return nodes;
+}
+
 int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits* edits, std::string* error) {
     const std::string seen = model.watchedDefSeen ? model.watchedDef : model.moreWatchedDefSeen;
     if (!seen.empty()) {
@@ -40,6 +56,7 @@ int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes
     CSceneFileEdit edit;
     edit.prepare = [&nodes](CSceneModel& model) { WatchNames(nodes, model); };
     edit.plan = [&nodes](const CSceneModel& model, CSceneEdits* edits, std::string* reason) {
+        if (nodes.stillAsShown && !nodes.stillAsShown(reason)) return 1;
         return PlanAddNodes(model, nodes, edits, reason);
     };
     edit.addedPlaces = 1;

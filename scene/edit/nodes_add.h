@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/tour_writer.h"
 #include "scene/edit/scene_edit.h"
 #include "scene/model/scene_model.h"
 
@@ -18,7 +19,14 @@ struct CNodesToAdd {
     std::function<std::string(bool x3d, std::string_view eol)> text;
     // The DEF names the text gives, which the scene must not have yet; the first is the Viewpoint's.
     std::vector<std::string> names;
+    // When given, asked of the scene as it is read for an in-place rewrite (the file locked and
+    // its stamp taken): false refuses the edit with *error set to the reason, the file untouched.
+    std::function<bool(std::string* error)> stillAsShown;
 };
+
+// A camera tour's nodes (calc/tour_writer.h), named after its Viewpoint: N, NClock, NPosition,
+// NOrientation. tour must outlive the result.
+CNodesToAdd TourNodes(const CTourFields& tour);
 
 // Before LoadScene: watch the names, so that PlanAddNodes can refuse a clash.
 void WatchNames(const CNodesToAdd& nodes, CSceneModel& model);

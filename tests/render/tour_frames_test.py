@@ -4,6 +4,7 @@ says (duration x fps, and the end too unless --loop), each a whole picture of th
 the reference scene's target marker at its centre; a missing folder, one that takes no file and a
 frame that cannot be put in place each give one line and status 2, and leave no part of a frame.
 Usage: tour_frames_test.py OVIX_CLI"""
+import json
 import os
 import shutil
 import subprocess
@@ -91,6 +92,24 @@ class Frames(unittest.TestCase):
         self.assertEqual(len(r.stderr.decode().splitlines()), 1, r.stderr)
         self.assertIn("ffmpeg is not installed", r.stderr.decode())
         self.assertEqual(len(os.listdir(folder)), 3)
+
+    def test_video_has_every_frame(self):
+        ffprobe = shutil.which("ffprobe")
+        if shutil.which("ffmpeg") is None or ffprobe is None:
+            self.skipTest("Debian's ffmpeg is not installed")
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        video = os.path.join(self.tmp, "tour.mp4")
+        # 0.8 s at 5 a second and the end: 5 frames, of an odd width that the encoder pads.
+        status, out, err = self.frames(folder, "--duration", "0.8", "--fps", "5", "--size", "65x48", "--video", video)
+        self.assertEqual((status, out, err), (0, "", ""))
+        self.assertEqual(len(os.listdir(folder)), 5)
+        probe = subprocess.run([ffprobe, "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=codec_type,nb_read_frames,width,height,avg_frame_rate", "-of", "json", video],
+                               capture_output=True, timeout=120)
+        self.assertEqual(probe.returncode, 0, probe.stderr)
+        stream = json.loads(probe.stdout)["streams"][0]
+        self.assertEqual((stream["codec_type"], int(stream["nb_read_frames"]), stream["width"], stream["height"],
+                          stream["avg_frame_rate"]), ("video", 5, 66, 48, "5/1"))
 
 
 if __name__ == "__main__":

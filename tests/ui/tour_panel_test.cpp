@@ -1,0 +1,269 @@
+// The Preview's camera tour on the test's own Xvfb: Add Key takes the boxes' camera, the keys are
+// listed, moved and removed; Play moves the boxes along the tour at its speed and ends on the last
+// key; Stop stops it; Write Tour to Scene writes the bytes ovix-cli --scene F --add-tour KEYS
+// --in-place writes for the same keys, and refuses, leaving the file, a scene changed meanwhile.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <gtest/gtest.h>
+
+#include "res/resource.h"
+#include "tests/ui/child_process.h"
+#include "tests/ui/modal_run.h"
+#include "tests/ui/preview_script.h"
+#include "ui/calc_dlg.h"
+
+namespace {
+
+const char kScene[] = "#VRML V2.0 utf8\n"
+                      "DEF Start Viewpoint { position 0 2 10 }\n"
+                      "Shape { appearance Appearance { material Material { diffuseColor 0.8 0.2 0.2 } }\n"
+                      "        geometry Box { size 2 2 2 } }\n";
+
+// The application of one script, with its settings in the test's own folder.
+struct ScriptApplication {
+    explicit ScriptApplication(const std::string& work) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    }
+    int argc = 1;
+    char name[15] = "ui_tour_tests";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string BoxText(QWidget* window, int id) {
+    auto* box = qobject_cast<QLineEdit*>(GetDlgItem(window, id));
+    return box ? box->text().toStdString() : "(no box)";
+}
+
+struct Camera {
+    std::string position, target, up;
+    bool operator==(const Camera&) const = default;
+};
+
+Camera Boxes(QWidget* window) { return {BoxText(window, IDC_POSITION), BoxText(window, IDC_TARGET), BoxText(window, IDC_UP)}; }
+
+// Typed and Enter, as a user does: the boxes then hold the calculator's rewritten texts.
+Camera Type(QWidget* window, const Camera& camera) {
+    const std::pair<int, const std::string*> texts[] = {
+        {IDC_POSITION, &camera.position}, {IDC_TARGET, &camera.target}, {IDC_UP, &camera.up}};
+    for (const auto& [id, text] : texts) {
+        QWidget* box = GetDlgItem(window, id);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromStdString(*text));
+    }
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    return Boxes(window);
+}
+
+std::string KeyLine(const Camera& c) { return c.position + "  " + c.target + "  " + c.up + "\n"; }
+
+std::string ItemText(QListWidget* list, int row) {
+    return row < list->count() ? list->item(row)->text().toStdString() : "(no item)";
+}
+
+// Clicks the button and answers the question it asks with button; the question's text.
+QString Confirm(QPushButton* write, QMessageBox::StandardButton button) {
+    if (!write->isEnabled()) return QStringLiteral("(Write Tour to Scene is not enabled)");
+    QString question;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            question = box->text();
+            box->button(button)->click();
+        }
+    });
+    poll.start(50);
+    write->click();  // returns once the question is answered
+    return question;
+}
+
+void RunTourScript(const std::string& work) {
+    const ScriptApplication application(work);
+    const std::string scene = work + "/tour.wrl";
+    std::ofstream(scene) << kScene;
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(scene))));
+        auto* panel = preview->findChild<QWidget*>(QStringLiteral("tourPanel"));
+        auto* show = preview->findChild<QPushButton*>(QStringLiteral("tourShow"));
+        auto* keys = preview->findChild<QListWidget*>(QStringLiteral("tourKeys"));
+        auto* add = preview->findChild<QPushButton*>(QStringLiteral("tourAddKey"));
+        auto* remove = preview->findChild<QPushButton*>(QStringLiteral("tourRemove"));
+        auto* up = preview->findChild<QPushButton*>(QStringLiteral("tourUp"));
+        auto* down = preview->findChild<QPushButton*>(QStringLiteral("tourDown"));
+        auto* duration = preview->findChild<QDoubleSpinBox*>(QStringLiteral("tourDuration"));
+        auto* loop = preview->findChild<QCheckBox*>(QStringLiteral("tourLoop"));
+        auto* play = preview->findChild<QPushButton*>(QStringLiteral("tourPlay"));
+        auto* write = preview->findChild<QPushButton*>(QStringLiteral("tourWrite"));
+        auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
+        ASSERT_TRUE(panel && show && keys && add && remove && up && down && duration && loop && play && write && message);
+        EXPECT_FALSE(panel->isVisible());
+        show->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, kStepTimeoutMs));
+        EXPECT_FALSE(play->isEnabled()) << "Play with no keys";
+        EXPECT_FALSE(write->isEnabled()) << "Write Tour to Scene with no keys";
+
+        // Three keys, each the camera in the boxes when Add Key is pressed.
+        const Camera typed[] = {{"0 2 10", "0 0 0", "0 1 0"}, {"8 3 -4", "0 0 0", "0 1 0"},
+                                {"-6 2 -6", "0 1 0", "0 1 0"}, {"5 5 5", "0 0 0", "0 1 0"}};
+        std::vector<Camera> added;
+        for (int i = 0; i < 3; ++i) {
+            added.push_back(Type(window, typed[i]));
+            add->click();
+        }
+        ASSERT_EQ(keys->count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ItemText(keys, i), std::to_string(i + 1) + ": from " + added[i].position + " at " + added[i].target +
+                                             ", up " + added[i].up);
+        }
+        EXPECT_TRUE(play->isEnabled());
+        EXPECT_TRUE(write->isEnabled());
+        // A camera with nowhere to look is no key.
+        Type(window, {"1 1 1", "1 1 1", "0 1 0"});
+        add->click();
+        EXPECT_EQ(keys->count(), 3);
+        EXPECT_TRUE(message->text().contains(QStringLiteral("nowhere to look"))) << message->text().toStdString();
+
+        // A fourth, moved up past the third and back, then removed: the three as they were.
+        const Camera fourth = Type(window, typed[3]);
+        add->click();
+        ASSERT_EQ(keys->count(), 4);
+        EXPECT_EQ(keys->currentRow(), 3);
+        EXPECT_FALSE(down->isEnabled()) << "Down on the last key";
+        up->click();
+        EXPECT_EQ(keys->currentRow(), 2);
+        EXPECT_EQ(ItemText(keys, 2), "3: from " + fourth.position + " at " + fourth.target + ", up " + fourth.up);
+        EXPECT_EQ(ItemText(keys, 3), "4: from " + added[2].position + " at " + added[2].target + ", up " + added[2].up);
+        keys->setCurrentRow(0);
+        EXPECT_FALSE(up->isEnabled()) << "Up on the first key";
+        keys->setCurrentRow(2);
+        down->click();
+        EXPECT_EQ(keys->currentRow(), 3);
+        EXPECT_EQ(ItemText(keys, 2), "3: from " + added[2].position + " at " + added[2].target + ", up " + added[2].up);
+        remove->click();
+        ASSERT_EQ(keys->count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ItemText(keys, i).substr(0, 8 + added[i].position.size()),
+                                              std::to_string(i + 1) + ": from " + added[i].position);
+
+        // Play: the boxes move along the tour and stop on the last key, no sooner than its duration.
+        Type(window, typed[3]);
+        duration->setValue(1.5);
+        std::set<std::string> positions;
+        auto* positionBox = qobject_cast<QLineEdit*>(GetDlgItem(window, IDC_POSITION));
+        const auto seen = QObject::connect(positionBox, &QLineEdit::textChanged,
+                                           [&](const QString& text) { positions.insert(text.toStdString()); });
+        QSignalSpy finished(panel, SIGNAL(Finished()));
+        QElapsedTimer clock;
+        clock.start();
+        play->click();
+        EXPECT_EQ(play->text().toStdString(), "&Stop");
+        EXPECT_FALSE(add->isEnabled()) << "keys can be added while playing";
+        ASSERT_TRUE(finished.wait(kDeadlineMs)) << "Play did not finish";
+        EXPECT_GE(clock.elapsed(), 1500);
+        QObject::disconnect(seen);
+        EXPECT_EQ(Boxes(window), added[2]) << "Play did not end on the last key";
+        // The first key, the last and instants between them.
+        EXPECT_TRUE(positions.count(added[0].position) == 1);
+        EXPECT_GE(positions.size(), 4u);
+        EXPECT_EQ(play->text().toStdString(), "&Play");
+        EXPECT_TRUE(add->isEnabled());
+
+        // Looping, it goes on until Stop; then the boxes stay where it stopped.
+        loop->setChecked(true);
+        duration->setValue(0.5);
+        const Camera before = Boxes(window);
+        play->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Boxes(window) != before; }, kStepTimeoutMs));
+        // Past the end of one round: still playing.
+        QTest::qWait(600);
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(play->text().toStdString(), "&Stop");
+        play->click();
+        EXPECT_EQ(play->text().toStdString(), "&Play");
+        const Camera stopped = Boxes(window);
+        // A negative check: a few ticks' time, and nothing moved.
+        QTest::qWait(100);
+        EXPECT_EQ(Boxes(window), stopped);
+        loop->setChecked(false);
+
+        // Write Tour to Scene: what ovix-cli --add-tour --in-place writes for the same keys.
+        const std::string expected = work + "/by-cli.wrl";
+        std::filesystem::copy_file(scene, expected);
+        std::ofstream(work + "/keys.txt") << KeyLine(added[0]) << KeyLine(added[1]) << KeyLine(added[2]);
+        const RunResult cli = RunToEnd({OVIX_CLI, "--scene", expected, "--add-tour", work + "/keys.txt", "--duration",
+                                        "1.5", "--in-place"},
+                                       {}, kStepTimeoutMs);
+        ASSERT_EQ(cli.status, 0) << cli.err;
+        duration->setValue(1.5);
+        const std::string original = ReadAll(scene);
+        const QString question = Confirm(write, QMessageBox::Cancel);
+        EXPECT_TRUE(question.contains(QString::fromStdString(scene)) && question.contains(QStringLiteral("3 keys")))
+            << question.toStdString();
+        EXPECT_EQ(ReadAll(scene), original) << "written though cancelled";
+        Confirm(write, QMessageBox::Yes);
+        EXPECT_EQ(ReadAll(scene), ReadAll(expected));
+        EXPECT_NE(ReadAll(scene), original);
+        EXPECT_TRUE(message->text().startsWith(QStringLiteral("Tour through 3 keys added to tour.wrl")))
+            << message->text().toStdString();
+        // Read again: the list has the tour's Viewpoint.
+        auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count(), 3);
+
+        if (const char* shot = std::getenv("OVIX_TOUR_SCREENSHOT")) preview->grab().save(QString::fromLocal8Bit(shot));
+
+        // Changed on disk after it was read: refused, the file left as the other program made it.
+        const std::string other = work + "/other.wrl";
+        std::ofstream(other) << kScene;
+        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(other))));
+        std::string changed = ReadAll(other) + "Shape { geometry Sphere { } }\n";
+        std::ofstream(other) << changed;
+        Confirm(write, QMessageBox::Yes);
+        EXPECT_EQ(ReadAll(other), changed);
+        EXPECT_TRUE(message->text().contains(QStringLiteral("other.wrl: it changed after it was opened"))) << message->text().toStdString();
+        // Opened again, the tour goes in; a second time its names are taken, and the file stays.
+        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(other))));
+        Confirm(write, QMessageBox::Yes);
+        EXPECT_NE(ReadAll(other), changed);
+        changed = ReadAll(other);
+        Confirm(write, QMessageBox::Yes);
+        EXPECT_EQ(ReadAll(other), changed);
+        EXPECT_TRUE(message->text().contains(QStringLiteral("already has a node named Tour"))) << message->text().toStdString();
+
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
+}  // namespace
+
+TEST(PreviewTour, OnX11AddsPlaysAndWritesATour) { RunOnX11(RunTourScript); }
