@@ -20,7 +20,7 @@
 #include "geometry/format_number.h"
 #include "platform/window_functions.h"
 #include "res/resource.h"
-#include "scene/nodes_add.h"
+#include "scene/edit/nodes_add.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "camera/tour_path.h"
-#include "scene/viewpoint_match.h"
+#include "scene/model/viewpoint_match.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
