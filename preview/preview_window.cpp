@@ -364,9 +364,9 @@ void CPreviewWindow::ListViewpoints(const QString& path) {
     }
     m_viewpoints->setEnabled(!m_picks.empty());
     m_write->setEnabled(false);
-    std::vector<int> numbers;
-    for (const CViewpointPick& pick : m_picks) numbers.push_back(pick.number);
-    m_thumbnails->Start(m_scenePath, numbers, 1);
+    std::vector<std::string> indices;
+    for (const CViewpointPick& pick : m_picks) indices.push_back(pick.index);
+    m_thumbnails->Start(m_scenePath, indices, 1);
     m_tour->SetScene(path, m_listedVersion);
 }
 

@@ -37,18 +37,18 @@ void CViewpointThumbnails::Stop() {
         m_helper = nullptr;
     }
     m_folder.reset();
-    m_numbers.clear();
+    m_indices.clear();
 }
 
-void CViewpointThumbnails::Start(const QString& scene, const std::vector<int>& numbers, int firstItem, int timeoutMs) {
+void CViewpointThumbnails::Start(const QString& scene, const std::vector<std::string>& indices, int firstItem, int timeoutMs) {
     Stop();
-    if (scene.isEmpty() || numbers.empty()) return;
+    if (scene.isEmpty() || indices.empty()) return;
     m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ovix-thumbnails-XXXXXX"));
     if (!m_folder->isValid()) {
         m_folder.reset();
         return;
     }
-    m_numbers = numbers;
+    m_indices = indices;
     m_firstItem = firstItem;
     m_helper = new QProcess(this);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -71,17 +71,17 @@ void CViewpointThumbnails::Finished(int exitCode, QProcess::ExitStatus status) {
     m_deadline.stop();
     int set = 0;
     if (status == QProcess::NormalExit && exitCode == 0 && m_folder) {
-        // Each file is named by its listing number, then its DEF name: "02-Side.png".
+        // Each file is named by its listing index, then its name: "02-Side.png", "1.1-House_Door.png".
         const QDir folder(m_folder->path());
         for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-            int digits = 0;
-            while (digits < name.size() && name[digits].isDigit()) ++digits;
-            bool ok = false;
-            const int number = name.left(digits).toInt(&ok);
-            if (!ok) continue;
-            for (std::size_t i = 0; i < m_numbers.size(); ++i) {
+            int end = 0;
+            while (end < name.size() && (name[end].isDigit() || name[end] == QLatin1Char('.'))) ++end;
+            QString index = name.left(end);
+            if (index.endsWith(QLatin1Char('.'))) index.chop(1);  // "3.png"
+            while (index.size() > 1 && index.startsWith(QLatin1Char('0')) && index[1].isDigit()) index.remove(0, 1);
+            for (std::size_t i = 0; i < m_indices.size(); ++i) {
                 const int item = m_firstItem + static_cast<int>(i);
-                if (m_numbers[i] != number || item >= m_list->count()) continue;
+                if (QString::fromStdString(m_indices[i]) != index || item >= m_list->count()) continue;
                 QPixmap picture;
                 if (picture.load(folder.filePath(name), "PNG")) {
                     m_list->setItemIcon(item, QIcon(picture));
@@ -95,6 +95,6 @@ void CViewpointThumbnails::Finished(int exitCode, QProcess::ExitStatus status) {
         m_helper = nullptr;
     }
     m_folder.reset();
-    m_numbers.clear();
+    m_indices.clear();
     emit Done(set);
 }

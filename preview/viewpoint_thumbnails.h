@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -25,10 +26,10 @@ public:
     CViewpointThumbnails(QComboBox* list, QObject* parent);
     ~CViewpointThumbnails() override;
 
-    // Draws the scene's Viewpoints for the items from firstItem on, numbers[i] being the listing
-    // number of item firstItem + i; whatever was being drawn for an earlier list is dropped.
-    // An empty scene or list only drops it.
-    void Start(const QString& scene, const std::vector<int>& numbers, int firstItem, int timeoutMs = 60000);
+    // Draws the scene's Viewpoints for the items from firstItem on, indices[i] being the listing
+    // index ("2", "1.1" in an inlined file) of item firstItem + i; whatever was being drawn for an
+    // earlier list is dropped. An empty scene or list only drops it.
+    void Start(const QString& scene, const std::vector<std::string>& indices, int firstItem, int timeoutMs = 60000);
 
 signals:
     // The helper has ended; iconsSet is how many items got their picture (0 when it failed).
@@ -42,6 +43,6 @@ private:
     QProcess* m_helper = nullptr;
     std::unique_ptr<QTemporaryDir> m_folder;
     QTimer m_deadline;
-    std::vector<int> m_numbers;
+    std::vector<std::string> m_indices;
     int m_firstItem = 0;
 };

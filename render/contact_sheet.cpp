@@ -23,6 +23,7 @@
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
 #include "scene/model/scene_model_load.h"
+#include "scene/read/inline_files.h"
 #include "scene/model/viewpoint_pick.h"
 
 namespace {
@@ -31,22 +32,29 @@ constexpr int kLabelHeight = 18;  // the strip under each picture of a sheet
 constexpr int kGap = 4;           // between cells
 constexpr int kMaxColumns = 4;
 
+// An entry of a file an Inline brings in ("1.1") goes by its path (House/Door), the scene's own
+// by its DEF name, as the listing names them.
+bool Inlined(const CViewpointPick& pick) { return pick.index.find('.') != std::string::npos; }
+const std::string& Name(const CViewpointPick& pick) { return Inlined(pick) ? pick.path : pick.def; }
+
 std::string Label(const CViewpointPick& pick) {
-    std::string label = std::to_string(pick.number);
-    if (!pick.def.empty()) label += " " + pick.def;
+    std::string label = pick.index;
+    if (!Name(pick).empty()) label += " " + Name(pick);
     if (!pick.description.empty()) label += " \"" + pick.description + "\"";
     if (!pick.world) label += ": not drawn";
     return label;
 }
 
-// A file name for one Viewpoint: its number, as wide as the largest, and its DEF name.
-std::string FileName(const CViewpointPick& pick, std::size_t count) {
-    std::string number = std::to_string(pick.number);
-    number.insert(0, std::to_string(count).size() - number.size(), '0');
-    std::string name = number;
-    if (!pick.def.empty()) {
+// A file name for one Viewpoint: its listing index, the scene's own number as wide as the
+// largest, and its name ("02-Side.png", "02.1-House_Door.png").
+std::string FileName(const CViewpointPick& pick, int largest) {
+    std::string index = pick.index;
+    const std::size_t own = std::min(index.find('.'), index.size()), width = std::to_string(largest).size();
+    if (own < width) index.insert(0, width - own, '0');
+    std::string name = index;
+    if (!Name(pick).empty()) {
         name += "-";
-        for (const char c : pick.def) name += (c == '/' || static_cast<unsigned char>(c) < 32) ? '_' : c;
+        for (const char c : Name(pick)) name += (c == '/' || static_cast<unsigned char>(c) < 32) ? '_' : c;
     }
     return name + ".png";
 }
@@ -120,7 +128,13 @@ int RenderAll(const CRenderAllRequest& request) {
         std::fprintf(stderr, "ovix-cli: %s%s\n", request.scene.c_str(), error.c_str());
         return 1;
     }
-    const std::vector<CViewpointPick> picks = ViewpointPicks(model);
+    // The Viewpoints of the files its Inlines bring in too, as the listing has them; what is not
+    // followed is said when the renderer reads the scene.
+    std::vector<std::string> notes;
+    FollowInlines(model, &notes);
+    const std::vector<CViewpointPick> picks = AllViewpointPicks(model);
+    int largest = 0;
+    for (const CViewpointPick& pick : picks) largest = std::max(largest, Inlined(pick) ? 0 : pick.number);
     if (picks.empty()) {
         std::fprintf(stderr, "ovix-cli: %s: no Viewpoint to draw\n", request.scene.c_str());
         return 1;
@@ -156,7 +170,7 @@ int RenderAll(const CRenderAllRequest& request) {
     for (std::size_t i = 0; i < picks.size(); ++i) {
         const CViewpointPick& pick = picks[i];
         if (!pick.world) {
-            std::fprintf(stderr, "ovix-cli: %s: Viewpoint %d is not drawn: %s\n", request.scene.c_str(), pick.number,
+            std::fprintf(stderr, "ovix-cli: %s: Viewpoint %s is not drawn: %s\n", request.scene.c_str(), pick.index.c_str(),
                          pick.why.c_str());
             if (folder) continue;
             glClearColor(0.3f, 0.3f, 0.3f, 1);
@@ -168,7 +182,7 @@ int RenderAll(const CRenderAllRequest& request) {
                           width, height);
         }
         if (folder) {
-            const std::string path = (std::filesystem::path(request.out) / FileName(pick, picks.size())).string();
+            const std::string path = (std::filesystem::path(request.out) / FileName(pick, largest)).string();
             const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
             if (!WritePng(width, height, readBand, path, error)) {
                 std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", path.c_str(), error.c_str());

@@ -424,6 +424,21 @@ def test_render_all(work):
              f"--render-all {folder}: status {result.returncode}, {names}, {result.stderr!r}"):
         for name, single in zip(names, singles):
             check(single is None or read_png(os.path.join(folder, name)) == single, f"{name} is not --viewpoint's picture")
+    # Through an Inline: its Viewpoints too, named as the listing names them, each the picture
+    # that Viewpoint gives in its own file (the hall adds nothing to see).
+    hall = os.path.join(work, "all-hall.wrl")
+    with open(hall, "w") as file:
+        file.write("#VRML V2.0 utf8\nDEF Hall Viewpoint { position 0 0 9 }\nDEF House Inline { url \"all.wrl\" }\n")
+    folder = os.path.join(work, "all-hall") + "/"
+    result = subprocess.run([CLI, "--scene", hall, "--render-all", folder, "--size", f"{width}x{height}"],
+                            capture_output=True, text=True, env=no_display_env(work), timeout=120)
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    print(f"--render-all through an Inline: status {result.returncode}, {names}")
+    if check(result.returncode == 0 and names[:3] == ["1-Hall.png", "1.1-House_Front.png", "1.2-House_Side.png"]
+             and len(names) == 4 and "Viewpoint 1.4 is not drawn" in result.stderr,
+             f"--render-all {folder}: status {result.returncode}, {names}, {result.stderr!r}"):
+        for name, single in zip(names[1:], singles):
+            check(single is None or read_png(os.path.join(folder, name)) == single, f"{name} is not --viewpoint's picture")
 
 
 def test_command_line(work):
@@ -643,8 +658,10 @@ def test_deadline_and_signals(work):
     whichever signal ends it."""
     camera = ["0 0 10", "0 0 0", "0 1 0"]
     out = os.path.join(work, "deadline.png")
-    result = subprocess.run([CLI, "--render", out, "--timeout", "0.05"] + camera, capture_output=True, text=True,
-                            env=no_display_env(work), timeout=120)
+    # The largest picture, which takes seconds however fast the machine: the small one can be done
+    # within the deadline.
+    result = subprocess.run([CLI, "--render", out, "--timeout", "0.05", "--size", "8192x8192"] + camera,
+                            capture_output=True, text=True, env=no_display_env(work), timeout=120)
     check(result.returncode == 2 and result.stderr.count("\n") == 1 and
           "did not finish within 0.05 s (--timeout); stopped" in result.stderr and not os.path.exists(out),
           f"deadline: status {result.returncode}, {result.stderr!r}")
