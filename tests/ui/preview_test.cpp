@@ -636,11 +636,18 @@ void RunInlineScript(const std::string& work) {
         ASSERT_NE(preview, nullptr) << "F3 opened no preview";
         auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
         ASSERT_NE(list, nullptr);
+        auto* thumbnails = preview->findChild<QObject*>(QStringLiteral("viewpointThumbnails"));
+        ASSERT_NE(thumbnails, nullptr);
+        QSignalSpy pictures(thumbnails, SIGNAL(Done(int)));
         OpenIn(preview, hall);
         ASSERT_EQ(list->count(), 4);
         EXPECT_EQ(list->itemText(1).toStdString(), "1 Hall \"Hall\"");
         EXPECT_EQ(list->itemText(2).toStdString(), "1.1 House/Door \"Door\"");
         EXPECT_EQ(list->itemText(3).toStdString(), "1.1.1 House/Room/Desk");
+        // The inlined ones get their pictures too.
+        ASSERT_TRUE(pictures.count() > 0 || pictures.wait(60000)) << "the Viewpoints' pictures never came";
+        EXPECT_EQ(pictures.takeFirst().at(0).toInt(), 3);
+        for (int item = 1; item <= 3; ++item) EXPECT_FALSE(list->itemIcon(item).isNull()) << "item " << item;
         for (const auto& [number, index] : {std::pair{2, "1.1"}, std::pair{3, "1.1.1"}}) {
             Choose(preview, number);
             CVector3 world[3];
