@@ -134,3 +134,16 @@ std::vector<std::string> BoundInstances(SoNode* root, const std::string& file, l
     return {file + ": more than " + std::to_string(maxDrawn) +
             " nodes drawn, counting each DEF drawn again by USE; the nodes past them are left out"};
 }
+
+std::map<SoNode*, long long> DrawingsOf(SoNode* root) {
+    std::map<SoNode*, long long> drawn;
+    if (root == nullptr) return drawn;
+    root->ref();
+    const CGraph graph = Graph(root);
+    drawn[root] = 1;
+    for (SoNode* node : graph.order) {
+        for (SoNode* child : graph.children.at(node)) drawn[child] = Add(drawn[child], drawn[node]);
+    }
+    root->unrefNoDelete();
+    return drawn;
+}

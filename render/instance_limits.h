@@ -5,6 +5,7 @@
 // paths, and the nodes past the bound are left out, with one line naming it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,6 @@ inline constexpr long long kMaxDrawnNodes = 1'000'000;
 // kept while the drawings of all kept so far stay within maxDrawn; a node that would pass it
 // is taken out of every parent it has. file: the scene's name, for the line.
 std::vector<std::string> BoundInstances(SoNode* root, const std::string& file, long long maxDrawn = kMaxDrawnNodes);
+
+// How many times each distinct node under root (and root) is drawn, counted the same way.
+std::map<SoNode*, long long> DrawingsOf(SoNode* root);
