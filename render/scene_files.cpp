@@ -23,6 +23,7 @@
 #include <set>
 
 #include "render/extern_protos.h"
+#include "render/instance_limits.h"
 #include "render/scene_text_guard.h"
 #include "scene/read/byte_source.h"
 #include "scene/vrml97/vrml97_from_x3d.h"
@@ -353,6 +354,8 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     SoInput::removeDirectory(folder.c_str());
     if (root != nullptr) {
         root->ref();
+        // Before any walk of Coin's, which would take every drawing of a multiplied DEF.
+        for (std::string& line : BoundInstances(root, shown)) Note(std::move(line));
         ExpandInlines(root);
         root->ref();  // the one kept here, for a second Inline of the same file
     }

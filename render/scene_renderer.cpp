@@ -29,6 +29,7 @@
 #include <GL/gl.h>
 
 #include "render/extern_protos.h"
+#include "render/instance_limits.h"
 #include "render/scene_files.h"
 #include "render/finer_normals.h"
 #include "render/shape_limits.h"
@@ -321,6 +322,8 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
         return false;
     }
     for (auto& message : ours) s.messages.push_back(std::move(message));
+    // The Inlines multiply too: the whole scene is counted again before its first walk.
+    for (auto& message : BoundInstances(scene, path)) s.messages.push_back(std::move(message));
     for (auto& message : BoundShapes(scene, path)) s.messages.push_back(std::move(message));
     RefineSmoothShading(scene);
     for (auto& message : messages) s.messages.push_back(path + message);

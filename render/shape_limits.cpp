@@ -1,11 +1,19 @@
 #include "render/shape_limits.h"
 
+#include "render/instance_limits.h"
+
 #include <Inventor/SoPath.h>
+#include <Inventor/VRMLnodes/SoVRMLBox.h>
+#include <Inventor/VRMLnodes/SoVRMLCone.h>
+#include <Inventor/VRMLnodes/SoVRMLCylinder.h>
 #include <Inventor/VRMLnodes/SoVRMLElevationGrid.h>
 #include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
 #include <Inventor/VRMLnodes/SoVRMLIndexedLineSet.h>
 #include <Inventor/VRMLnodes/SoVRMLPointSet.h>
-#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/VRMLnodes/SoVRMLSphere.h>
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/actions/SoGetPrimitiveCountAction.h>
 #include <Inventor/fields/SoMField.h>
 #include <Inventor/fields/SoMFInt32.h>
 #include <Inventor/fields/SoMFFloat.h>
@@ -155,36 +163,58 @@ private:
     std::string m_file;
 };
 
-// The nodes of a type, and how many times each is drawn (a USE draws it again).
-std::map<SoNode*, long long> Find(SoNode* root, SoType type) {
-    SoSearchAction search;
-    search.setType(type);
-    search.setInterest(SoSearchAction::ALL);
-    search.setSearchingAll(TRUE);
-    search.apply(root);
+// The nodes of a type among drawn, and how many times each is drawn (a USE draws it again).
+std::map<SoNode*, long long> Find(const std::map<SoNode*, long long>& drawn, SoType type) {
     std::map<SoNode*, long long> found;
-    const SoPathList& paths = search.getPaths();
-    for (int i = 0; i < paths.getLength(); ++i) {
-        // Coin's paths to a geometry end at its Shape, which holds it in a field.
-        SoNode* node = paths[i]->getTail();
-        if (!node->isOfType(type)) node = Field<SoSFNode>(node, "geometry").getValue();
-        if (node != nullptr && node->isOfType(type)) ++found[node];
+    for (const auto& [node, times] : drawn) {
+        if (node->isOfType(type)) found[node] = times;
     }
     return found;
+}
+
+// The triangles Coin makes of one drawing of a Box, Cone, Cylinder or Sphere (its tessellation
+// does not depend on the size); 0 for other geometry.
+long long PrimitiveTriangles(SoNode* geometry) {
+    static std::map<SoType, long long> counted;
+    const SoType kinds[] = {SoVRMLBox::getClassTypeId(), SoVRMLCone::getClassTypeId(),
+                            SoVRMLCylinder::getClassTypeId(), SoVRMLSphere::getClassTypeId()};
+    for (const SoType& kind : kinds) {
+        if (!geometry->isOfType(kind)) continue;
+        if (const auto it = counted.find(kind); it != counted.end()) return it->second;
+        auto* shape = new SoVRMLShape;
+        shape->ref();
+        shape->geometry = static_cast<SoNode*>(kind.createInstance());
+        SoGetPrimitiveCountAction count{SbViewportRegion(640, 480)};
+        count.apply(shape);
+        shape->unref();
+        return counted[kind] = count.getTriangleCount();
+    }
+    return 0;
+}
+
+// Adds a shape's triangles, drawn uses times, to *total when they fit within max; a shape left
+// out adds none, so that the smaller ones after it are still drawn.
+bool Within(long long* total, long long uses, long long each, long long max) {
+    if (each > 0 && uses > (max - *total) / each) return false;
+    *total += uses * each;
+    return true;
 }
 
 }  // namespace
 
 std::vector<std::string> BoundShapes(SoNode* root, const std::string& file, long long maxTriangles) {
     CBounds bounds(file);
-    const std::map<SoNode*, long long> faceSets = Find(root, SoVRMLIndexedFaceSet::getClassTypeId());
-    const std::map<SoNode*, long long> grids = Find(root, SoVRMLElevationGrid::getClassTypeId());
+    // Counted on the graph, not along Coin's paths: a search that lists every path to a USE'd
+    // node takes time that grows faster than their number.
+    const std::map<SoNode*, long long> drawn = DrawingsOf(root);
+    const std::map<SoNode*, long long> faceSets = Find(drawn, SoVRMLIndexedFaceSet::getClassTypeId());
+    const std::map<SoNode*, long long> grids = Find(drawn, SoVRMLElevationGrid::getClassTypeId());
     for (const auto& [node, uses] : faceSets) bounds.Indexed(node, "IndexedFaceSet");
-    for (const auto& [node, uses] : Find(root, SoVRMLIndexedLineSet::getClassTypeId())) {
+    for (const auto& [node, uses] : Find(drawn, SoVRMLIndexedLineSet::getClassTypeId())) {
         bounds.Indexed(node, "IndexedLineSet");
     }
     for (const auto& [node, uses] : grids) bounds.Grid(node);
-    for (const auto& [node, uses] : Find(root, SoVRMLPointSet::getClassTypeId())) bounds.Points(node);
+    for (const auto& [node, uses] : Find(drawn, SoVRMLPointSet::getClassTypeId())) bounds.Points(node);
 
     // The triangles of every drawing of every shape, in the scene's order of nodes found; the
     // shapes past the bound are left out.
@@ -192,8 +222,7 @@ std::vector<std::string> BoundShapes(SoNode* root, const std::string& file, long
     bool over = false;
     for (const auto& [node, uses] : faceSets) {
         SoMFInt32& coordIndex = Field<SoMFInt32>(node, "coordIndex");
-        triangles += uses * Triangles(coordIndex);
-        if (triangles > maxTriangles) {
+        if (!Within(&triangles, uses, Triangles(coordIndex), maxTriangles)) {
             coordIndex.setNum(0);
             over = true;
         }
@@ -202,10 +231,17 @@ std::vector<std::string> BoundShapes(SoNode* root, const std::string& file, long
         SoSFInt32& xs = Field<SoSFInt32>(node, "xDimension");
         SoSFInt32& zs = Field<SoSFInt32>(node, "zDimension");
         const long long x = xs.getValue(), z = zs.getValue();
-        triangles += uses * (x > 1 && z > 1 ? 2 * (x - 1) * (z - 1) : 0);
-        if (triangles > maxTriangles) {
+        if (!Within(&triangles, uses, x > 1 && z > 1 ? 2 * (x - 1) * (z - 1) : 0, maxTriangles)) {
             xs = 0;
             zs = 0;
+            over = true;
+        }
+    }
+    for (const auto& [shape, uses] : Find(drawn, SoVRMLShape::getClassTypeId())) {
+        SoSFNode& geometry = Field<SoSFNode>(shape, "geometry");
+        if (geometry.getValue() == nullptr) continue;
+        if (!Within(&triangles, uses, PrimitiveTriangles(geometry.getValue()), maxTriangles)) {
+            geometry.setValue(nullptr);
             over = true;
         }
     }

@@ -501,6 +501,14 @@ def test_hostile_scenes(work):
         # 2 million triangles drawn six times: past the bound of 10 million.
         "triangles.wrl": "DEF G Shape { geometry ElevationGrid { xDimension 1001 zDimension 1001 height [ " +
                          "0 " * (1001 * 1001) + "] } }\n" + "USE G\n" * 5 + box,
+        # 10 levels of a Group that USEs the one before it 10 times: 10^10 drawings of one node,
+        # and 10^5 of a Sphere, past 10 million triangles.
+        "multiplied.wrl": "Transform { translation 100 0 0 children [ DEF G0 Shape { geometry Box { } }\n" +
+                          "".join(f"DEF G{i} Group {{ children [ {f'USE G{i - 1} ' * 10}] }}\n" for i in range(1, 11)) +
+                          "] }\n" + box,
+        "spheres.wrl": "Transform { translation 100 0 0 children [ DEF G0 Shape { geometry Sphere { } }\n" +
+                       "".join(f"DEF G{i} Group {{ children [ {f'USE G{i - 1} ' * 10}] }}\n" for i in range(1, 6)) +
+                       "] }\n" + box,
         "twice.wrl": 'Transform { translation -1.5 0 0 children Inline { url "box.wrl" } }\n'
                      'Transform { translation 1.5 0 0 children Inline { url "box.wrl" } }\n',
     }
@@ -526,6 +534,9 @@ def test_hostile_scenes(work):
         ("twice.wrl", []),
         ("colour_index.wrl", ["IndexedFaceSet: its colours do not match its indices; drawn without them"]),
         ("triangles.wrl", ["more than 10000000 triangles; the shapes past them are left out"]),
+        ("multiplied.wrl", ["more than 1000000 nodes drawn, counting each DEF drawn again by USE; "
+                            "the nodes past them are left out"]),
+        ("spheres.wrl", ["more than 10000000 triangles; the shapes past them are left out"]),
         ("outer.x3d", []),
     ] + [(f"url_{n}.wrl", [f"Inline {p}: not a regular file", f"ImageTexture {p}: not a regular file",
                            f"EXTERNPROTO {p}#P: not a regular file"])
@@ -658,10 +669,10 @@ def test_deadline_and_signals(work):
     whichever signal ends it."""
     camera = ["0 0 10", "0 0 0", "0 1 0"]
     out = os.path.join(work, "deadline.png")
-    # The largest picture, which takes seconds however fast the machine: the small one can be done
-    # within the deadline.
-    result = subprocess.run([CLI, "--render", out, "--timeout", "0.05", "--size", "8192x8192"] + camera,
-                            capture_output=True, text=True, env=no_display_env(work), timeout=120)
+    # A picture this large takes the helper far longer than the deadline.
+    result = subprocess.run([CLI, "--render", out, "--size", "8192x8192", "--timeout", "0.05"] + camera,
+                            capture_output=True, text=True,
+                            env=no_display_env(work), timeout=120)
     check(result.returncode == 2 and result.stderr.count("\n") == 1 and
           "did not finish within 0.05 s (--timeout); stopped" in result.stderr and not os.path.exists(out),
           f"deadline: status {result.returncode}, {result.stderr!r}")

@@ -143,7 +143,9 @@ void RunPreviewScript(const std::string& work) {
 
         // A scene that crashed Coin in this process (a colour index past its colours) is drawn
         // without its colours; one that names a FIFO where only Coin looks (through a PROTO's
-        // IS) is tried in the helper first and refused in one line. The calculator goes on.
+        // IS) is tried in the helper first and refused in one line; one that multiplies a node by
+        // DEF/USE ten levels deep (10^10 drawings) is drawn less the nodes past the bound, in the
+        // helper and here alike. The calculator goes on.
         ::mkfifo((work + "/fifo").c_str(), 0600);
         const std::pair<const char*, const char*> hostile[] = {
             {"colours.wrl", "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
@@ -151,23 +153,33 @@ void RunPreviewScript(const std::string& work) {
                             "colorIndex [ 99999999 ] } }\n"},
             {"through.wrl", "PROTO T [ field MFString u \"\" ] { Shape { appearance Appearance { texture "
                             "ImageTexture { url IS u } } geometry Box { } } }\nT { u \"fifo\" }\n"},
+            {"multiplied.wrl", "DEF G0 Shape { geometry Box { } }\n"},
         };
         const char* why[] = {"colours.wrl: IndexedFaceSet: its colours do not match its indices; drawn without them",
-                             "through.wrl: not read: a file name in it names no regular file"};
-        for (int i = 0; i < 2; ++i) {
-            std::ofstream(work + "/" + hostile[i].first) << "#VRML V2.0 utf8\n" << hostile[i].second;
+                             "through.wrl: not read: a file name in it names no regular file",
+                             "multiplied.wrl: more than 1000000 nodes drawn, counting each DEF drawn again by USE; "
+                             "the nodes past them are left out"};
+        const char* typed[] = {"0 6 0", "0 7 0", "0 8 0"};
+        for (int i = 0; i < 3; ++i) {
+            std::ofstream scene(work + "/" + hostile[i].first);
+            scene << "#VRML V2.0 utf8\n" << hostile[i].second;
+            for (int level = 1; i == 2 && level <= 10; ++level) {
+                scene << "DEF G" << level << " Group { children [";
+                for (int use = 0; use < 10; ++use) scene << " USE G" << level - 1;
+                scene << " ] }\n";
+            }
+            scene.close();
             ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene",
                                                   Q_ARG(QString, QString::fromStdString(work + "/" + hostile[i].first))));
             EXPECT_TRUE(QTest::qWaitFor([&] { return message->text().contains(QString::fromLatin1(why[i])); },
                                         kStepTimeoutMs))
                 << message->text().toStdString();
             // Opening a scene shows it whole, which fills all three boxes: the camera is typed anew.
-            TypeInto(window, IDC_POSITION, i == 0 ? "0 6 0" : "0 7 0");
+            TypeInto(window, IDC_POSITION, typed[i]);
             TypeInto(window, IDC_TARGET, "0 0 0");
             TypeInto(window, IDC_UP, "0 0 -1");
             QTest::keyClick(window->focusWidget(), Qt::Key_Return);
-            EXPECT_EQ(dlg.m_strResult, i == 0 ? "Viewpoint { position 0 6 0 orientation -1 0 0 1.57 }"
-                                              : "Viewpoint { position 0 7 0 orientation -1 0 0 1.57 }");
+            EXPECT_EQ(dlg.m_strResult, "Viewpoint { position " + std::string(typed[i]) + " orientation -1 0 0 1.57 }");
         }
 
         // An X3D scene is drawn, less what VRML97 lacks, which the message names; its
