@@ -2,7 +2,8 @@
 # The tour row: 100 frames of a 10-key tour over the 200,000-triangle scene at 640x480, ovix-cli
 # --render-frames against view3dscene --screenshot-range of the same animation and frames, as
 # whole processes in alternating rounds (target: at least 5 times faster), with frames a second
-# and peak memory; and the cost of computing the animation for 1,000 keys.
+# and peak memory (of the largest process: --render-frames forks workers that share the scene
+# they read before); and the cost of computing the animation for 1,000 keys.
 # usage: tour.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$1 rounds=${2:-3}
@@ -48,7 +49,7 @@ ours=$(ls "$work/ours" | wc -l) theirs=$(ls "$work/theirs" | wc -l)
 o=$(cut -d' ' -f1 "$work/o" | median) t=$(cut -d' ' -f1 "$work/t" | median)
 om=$(cut -d' ' -f2 "$work/o" | median) tm=$(cut -d' ' -f2 "$work/t" | median)
 factor=$(echo "$t / $o" | bc -l)
-printf 'tour      ovix-cli --render-frames %6.2f s %5.1f fps %7.1f MiB | view3dscene --screenshot-range %6.2f s %5.1f fps %7.1f MiB | %.1fx faster\n' \
+printf 'tour      ovix-cli --render-frames %6.2f s %5.1f fps %7.1f MiB (largest process) | view3dscene --screenshot-range %6.2f s %5.1f fps %7.1f MiB | %.1fx faster\n' \
   "$o" "$(echo "100 / $o" | bc -l)" "$(echo "$om / 1024" | bc -l)" \
   "$t" "$(echo "100 / $t" | bc -l)" "$(echo "$tm / 1024" | bc -l)" "$factor"
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <numbers>
 #include <string>
@@ -22,6 +23,7 @@
 #include "camera/tour_path.h"
 #include "cli/tour_keys.h"
 #include "render/egl_offscreen.h"
+#include "render/frame_workers.h"
 #include "render/image.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
@@ -170,6 +172,86 @@ int Encode(const std::string& ffmpeg, const CFramesOptions& options, const std::
     std::_Exit(status);
 }
 
+// The frame's name in the folder, frame0001.png for k = 0, and the temporary name it is
+// written under first.
+std::string FrameName(const CFramesOptions& options, int digits, long long k, bool partial) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/%sframe%0*lld.png", partial ? ".partial" : "", digits, k + 1);
+    return options.folder + name;
+}
+
+// Draws frames first, first + stride ... below count, with the context current. Each frame is
+// compressed and written on a thread of its own while the next one is drawn: two pictures in
+// memory, the one being written and the one just drawn.
+void DrawFrames(CSceneRenderer& renderer, CEglOffscreen& gl, const CTourPath& path, const CFramesOptions& options,
+                long long steps, long long count, int digits, long long first, long long stride, CFrameSink& sink) {
+    const std::size_t stride3 = static_cast<std::size_t>(options.width) * 3;
+    std::vector<std::uint8_t> pictures[2];
+    for (auto& picture : pictures) picture.resize(stride3 * static_cast<std::size_t>(options.height));
+    std::future<std::string> writing;  // the frame before: empty, or what went wrong
+    long long previous = -1;
+    const auto finishWriting = [&] {
+        if (!writing.valid()) return;
+        const std::string failed = writing.get();
+        if (!failed.empty()) sink.Fail(previous, 2, failed);
+        sink.Done(previous);
+    };
+    int slot = 0;
+    for (long long k = first; k < count && sink.Wanted(k); k += stride) {
+        const CTourKey at = path.At(static_cast<double>(k) / static_cast<double>(steps));
+        renderer.Draw(MakeRenderCamera(at.position, at.target, at.up, options.fieldOfView), options.width, options.height);
+        if (k == 0) {
+            for (const std::string& message : renderer.TakeMessages()) sink.Say(message);
+        }
+        std::vector<std::uint8_t>& picture = pictures[slot];
+        slot = 1 - slot;
+        gl.ReadBand(0, options.height, picture.data());
+        finishWriting();
+        previous = k;
+        writing = std::async(std::launch::async, [&options, &picture, digits, stride3, k] {
+            const std::string frame = FrameName(options, digits, k, false);
+            // The picture is held lowest row first, as GL reads it: rows top .. top + count - 1
+            // lie together, in the order a band wants them.
+            const auto readBand = [&](int top, int rows, std::uint8_t* rgb) {
+                const std::size_t low = static_cast<std::size_t>(options.height - top - rows);
+                std::memcpy(rgb, picture.data() + low * stride3, static_cast<std::size_t>(rows) * stride3);
+            };
+            // Written beside and renamed: a frame that is there is whole.
+            const std::string partial = FrameName(options, digits, k, true);
+            std::string error;
+            if (!WritePng(options.width, options.height, readBand, partial, error)) {
+                return "cannot write " + frame + ": " + error;
+            }
+            if (std::rename(partial.c_str(), frame.c_str()) != 0) {
+                error = std::strerror(errno);
+                std::remove(partial.c_str());
+                return "cannot write " + frame + ": " + error;
+            }
+            return std::string();
+        });
+    }
+    finishWriting();
+}
+
+// The frames drawn here, in this process: its progress and failures go straight to the user.
+class CHereSink : public CFrameSink {
+public:
+    CHereSink(long long count, std::function<void(long long)> progress) : m_count(count), m_progress(std::move(progress)) {}
+    bool Wanted(long long) override { return true; }
+    void Done(long long) override { m_progress(++m_done); }
+    void Say(const std::string& line) override { std::fprintf(stderr, "ovix-cli: %s\n", line.c_str()); }
+    [[noreturn]] void Fail(long long, int status, const std::string& line) override {
+        const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        std::fprintf(stderr, "%sovix-cli: %s\n", terminal && m_done > 0 ? "\n" : "", line.c_str());
+        Leave(status);
+    }
+
+private:
+    long long m_count;
+    long long m_done = 0;
+    std::function<void(long long)> m_progress;
+};
+
 }  // namespace
 
 bool WantsTourFrames(int argc, const char* const* argv) {
@@ -202,91 +284,71 @@ int RunTourFrames(int argc, char** argv) {
     if (const int status = ReadTourKeys(options.keys, false, keys, lines); status != 0) return status;
     const CTourPath path(std::move(keys), options.evenTime);
 
-    // As for one picture: the GL context is made on a thread of its own while this one reads
-    // the scene. Every way out below is Leave(), which does not wait for that thread.
-    CSceneRenderer::PrepareEnvironment();
-    CEglOffscreen gl;
-    std::string glError;
-    bool glMade = false;
-    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
-    std::thread glMaker([&] {
-        glMade = gl.Create(options.width, options.height, platform ? platform : "", glError);
-        if (glMade) gl.Release();
-    });
-    CSceneRenderer renderer;
-    renderer.KeepSceneCompiled();
-    std::string error;
-    const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
-    glMaker.join();
-    if (!glMade || !gl.MakeCurrent(glError)) {
-        std::fprintf(stderr, "ovix-cli: --render-frames: %s\n", glError.c_str());
-        Leave(2);
-    }
-    if (!loaded) {
-        std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
-        Leave(1);
-    }
-
     // duration x fps frames at t = k / fps; without --loop the end is drawn as well.
     const long long steps = std::max(1LL, std::llround(options.duration * options.fps));
     const long long count = options.loop ? steps : steps + 1;
     const int digits = std::max(4, static_cast<int>(std::to_string(count).size()));
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
-    // Each frame is compressed and written on a thread of its own while the next one is drawn:
-    // two pictures in memory, the one being written and the one just drawn.
-    const std::size_t stride = static_cast<std::size_t>(options.width) * 3;
-    std::vector<std::uint8_t> pictures[2];
-    for (auto& picture : pictures) picture.resize(stride * static_cast<std::size_t>(options.height));
-    std::future<std::string> writing;  // the frame before: empty, or what went wrong
-    const auto finishWriting = [&](long long frame) {
-        if (!writing.valid()) return;
-        const std::string failed = writing.get();
-        if (!failed.empty()) {
-            std::fprintf(stderr, "%sovix-cli: %s\n", terminal && frame > 1 ? "\n" : "", failed.c_str());
+    const auto progress = [&](long long frame) {
+        if (!terminal) return;
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double left = spent / static_cast<double>(frame) * static_cast<double>(count - frame);
+        std::fprintf(stderr, "\rframe %lld of %lld, %.0f s left ", frame, count, std::ceil(left));
+        if (frame == count) std::fputc('\n', stderr);
+    };
+    const char* platform = std::getenv("OVIX_EGL_PLATFORM");
+    CSceneRenderer::PrepareEnvironment();
+    const int workers = FrameWorkersFor(count);
+
+    if (workers > 1) {
+        // The scene is read once, here, before any thread or GL context exists; each worker
+        // makes its own context and draws every workers-th frame.
+        CSceneRenderer renderer;
+        renderer.KeepSceneCompiled();
+        std::string error;
+        if (!options.scene.empty() && !renderer.LoadFile(options.scene, error)) {
+            std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
+            Leave(1);
+        }
+        const int status = RunFrameWorkers(
+            workers,
+            [&](CFrameSink& sink, int index) {
+                CEglOffscreen gl;
+                std::string glError;
+                if (!gl.Create(options.width, options.height, platform ? platform : "", glError)) {
+                    sink.Fail(-1, 2, "--render-frames: " + glError);
+                }
+                DrawFrames(renderer, gl, path, options, steps, count, digits, index, workers, sink);
+            },
+            progress, [&](long long k) { return FrameName(options, digits, k, true); });
+        if (status != 0) Leave(status);
+    } else {
+        // As for one picture: the GL context is made on a thread of its own while this one
+        // reads the scene. Every way out below is Leave(), which does not wait for that thread.
+        CEglOffscreen gl;
+        std::string glError;
+        bool glMade = false;
+        std::thread glMaker([&] {
+            glMade = gl.Create(options.width, options.height, platform ? platform : "", glError);
+            if (glMade) gl.Release();
+        });
+        CSceneRenderer renderer;
+        renderer.KeepSceneCompiled();
+        std::string error;
+        const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
+        glMaker.join();
+        if (!glMade || !gl.MakeCurrent(glError)) {
+            std::fprintf(stderr, "ovix-cli: --render-frames: %s\n", glError.c_str());
             Leave(2);
         }
-        if (terminal) {
-            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double left = spent / static_cast<double>(frame) * static_cast<double>(count - frame);
-            std::fprintf(stderr, "\rframe %lld of %lld, %.0f s left ", frame, count, std::ceil(left));
-            if (frame == count) std::fputc('\n', stderr);
+        if (!loaded) {
+            std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
+            Leave(1);
         }
-    };
-    for (long long k = 0; k < count; ++k) {
-        const CTourKey at = path.At(static_cast<double>(k) / static_cast<double>(steps));
-        renderer.Draw(MakeRenderCamera(at.position, at.target, at.up, options.fieldOfView), options.width, options.height);
-        if (k == 0) {
-            for (const std::string& message : renderer.TakeMessages()) std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
-        }
-        std::vector<std::uint8_t>& picture = pictures[k % 2];
-        gl.ReadBand(0, options.height, picture.data());
-        finishWriting(k);
-        writing = std::async(std::launch::async, [&options, &picture, digits, stride, k] {
-            char name[64];
-            std::snprintf(name, sizeof name, "/frame%0*lld.png", digits, k + 1);
-            const std::string frame = options.folder + name;
-            // The picture is held lowest row first, as GL reads it: rows top .. top + count - 1
-            // lie together, in the order a band wants them.
-            const auto readBand = [&](int top, int rows, std::uint8_t* rgb) {
-                const std::size_t first = static_cast<std::size_t>(options.height - top - rows);
-                std::memcpy(rgb, picture.data() + first * stride, static_cast<std::size_t>(rows) * stride);
-            };
-            // Written beside and renamed: a frame that is there is whole.
-            const std::string partial = options.folder + "/.partial" + (name + 1);
-            std::string error;
-            if (!WritePng(options.width, options.height, readBand, partial, error)) {
-                return "cannot write " + frame + ": " + error;
-            }
-            if (std::rename(partial.c_str(), frame.c_str()) != 0) {
-                error = std::strerror(errno);
-                std::remove(partial.c_str());
-                return "cannot write " + frame + ": " + error;
-            }
-            return std::string();
-        });
+        CHereSink sink(count, progress);
+        DrawFrames(renderer, gl, path, options, steps, count, digits, 0, 1, sink);
     }
-    finishWriting(count);
 
     if (!options.video.empty()) {
         const std::string ffmpeg = OnPath("ffmpeg");

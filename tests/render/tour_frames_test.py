@@ -80,6 +80,32 @@ class Frames(unittest.TestCase):
         for name in ("frame0001.png", "frame0002.png"):
             self.assertEqual(len(read_png(os.path.join(folder, name))), 48)
 
+    def test_many_frames_shared_among_workers(self):
+        # Enough frames that, on a machine of several processors, workers draw them side by side.
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        status, out, err = self.frames(folder, "--duration", "3", "--fps", "20", "--size", "64x48")
+        self.assertEqual((status, out, err), (0, "", ""))
+        self.assertEqual(sorted(os.listdir(folder)), [f"frame{k:04d}.png" for k in range(1, 62)])
+        for k in range(1, 62):
+            rows = read_png(os.path.join(folder, f"frame{k:04d}.png"))
+            yellow = centroid(rows, lambda p: p[0] > 200 and p[1] > 200 and p[2] < 80)
+            self.assertIsNotNone(yellow, f"frame {k}")
+            self.assertLess(max(abs(yellow[0] - 31.5), abs(yellow[1] - 23.5)), 2, f"frame {k}: {yellow}")
+
+        # Frame 30 cannot be put in place: one line, every frame before it there and whole, any
+        # after it whole too, nothing in part.
+        folder = os.path.join(self.tmp, "blocked")
+        os.makedirs(os.path.join(folder, "frame0030.png", "taken"))
+        status, out, err = self.frames(folder, "--duration", "3", "--fps", "20", "--size", "64x48")
+        self.assertEqual((status, out), (2, ""))
+        self.assertRegex(err, r"^ovix-cli: cannot write [^\n]*/frame0030\.png: [^\n]+\n$")
+        names = sorted(os.listdir(folder))
+        self.assertEqual([n for n in names if not n.startswith("frame")], [])
+        self.assertEqual(names[:30], [f"frame{k:04d}.png" for k in range(1, 31)])
+        for name in names:
+            if name != "frame0030.png":
+                self.assertEqual(len(read_png(os.path.join(folder, name))), 48, name)
+
     def test_video_without_ffmpeg_says_so(self):
         folder = tempfile.mkdtemp(dir=self.tmp)
         bare = os.path.join(self.tmp, "bin")
