@@ -160,11 +160,13 @@ void RunNavigationScript(const std::string& work) {
         QWidget* preview = PressF3(window);
         ASSERT_NE(preview, nullptr) << "F3 opened no preview";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
-        // On the screen whole, at 200 % too, so that every pointer event lands on it.
-        preview->setGeometry(0, 0, 380, 330);
         auto* view = preview->findChild<QOpenGLWidget*>();
         ASSERT_NE(view, nullptr);
         const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        // On the screen whole, at 200 % too, so that every pointer event lands on it. (Qt 6.4's
+        // Wayland window, drawing its own caption at 100 %, draws no more once made smaller
+        // this way; there it fits as it is.)
+        if (!wayland || view->devicePixelRatioF() != 1) preview->setGeometry(0, 0, 380, 330);
         const auto onScreen = [&] {
             const QRect screen = preview->screen()->geometry();
             return screen.contains(view->mapToGlobal(QPoint(0, 0))) &&
@@ -266,11 +268,7 @@ void RunNavigationScript(const std::string& work) {
         std::printf("double-click at %d,%d of %gx%g (ratio %.4f): target %s, expected %.4f %.4f %.4f\n", pixel.x(), pixel.y(),
                     size.width, size.height, ratio, looked.target.c_str(), expected.x, expected.y, expected.z);
         EXPECT_NEAR(target.z, 1, 0.01) << "not on the face";
-        // On weston at 200 % the pick lands about 6 % farther from the centre than the ray
-        // through the pixel that was aimed at (not yet understood); elsewhere it is that ray's.
-        if (!(wayland && ratio != 1)) {
-            EXPECT_LT(target.Subtract(expected).Length(), 0.02);
-        }
+        EXPECT_LT(target.Subtract(expected).Length(), 0.02);
         EXPECT_GT(target.x, 0.05);
         EXPECT_GT(target.y, 0.05);
         ExpectResultOfTheBoxes(looked);
