@@ -22,6 +22,13 @@ constexpr double kDragDolly = 3.0;     // a drag the picture's height long: e^3 
 constexpr int kWheelRunEndMs = 400;    // a pause that ends one turn of the wheel as a step
 constexpr std::size_t kHistory = 1000;
 
+// Where the pointer is on the view, to the device pixel. Qt Widgets round an event's position
+// to whole logical pixels, which at 200 % is half a device pixel off; its place in the window
+// they keep exact.
+QPointF ExactPosition(const QWidget* view, const QMouseEvent* mouse) {
+    return view->mapFrom(view->window(), mouse->scenePosition());
+}
+
 }  // namespace
 
 CNavigation::CNavigation(CPreviewView* view, QWidget* calculator)
@@ -73,23 +80,23 @@ bool CNavigation::eventFilter(QObject* watched, QEvent* event) {
         }
         if (drag == Drag::kNone || m_drag != Drag::kNone) return false;
         m_view->setFocus(Qt::MouseFocusReason);
-        return Begin(drag, mouse->position());
+        return Begin(drag, ExactPosition(m_view, mouse));
     }
     case QEvent::MouseMove:
         if (m_drag == Drag::kNone) return false;
-        Follow(static_cast<QMouseEvent*>(event)->position());
+        Follow(ExactPosition(m_view, static_cast<QMouseEvent*>(event)));
         return true;
     case QEvent::MouseButtonRelease:
         if (m_drag == Drag::kNone) return false;
         if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
-            Follow(static_cast<QMouseEvent*>(event)->position());
+            Follow(ExactPosition(m_view, static_cast<QMouseEvent*>(event)));
             EndDrag();
         }
         return true;
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier) return false;
-        if (const std::optional<CVector3> point = m_view->PickPoint(mouse->position())) {
+        if (const std::optional<CVector3> point = m_view->PickPoint(ExactPosition(m_view, mouse))) {
             Step([&](const CCamera& camera) { return LookAt(camera, *point); });
         }
         return true;

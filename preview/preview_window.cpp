@@ -92,7 +92,9 @@ std::optional<CVector3> CPreviewView::PickPoint(const QPointF& at) {
     const qreal ratio = devicePixelRatioF();
     const int width = std::max(1, static_cast<int>(this->width() * ratio + 0.5));
     const int height = std::max(1, static_cast<int>(this->height() * ratio + 0.5));
-    return m_renderer->Pick(*m_camera, width, height, std::floor(at.x() * ratio) + 0.5, std::floor(at.y() * ratio) + 0.5);
+    // A pointer on a pixel's edge, as at a fractional scale, is not taken for the one before.
+    const auto pixel = [ratio](qreal logical) { return std::floor(logical * ratio + 1e-6) + 0.5; };
+    return m_renderer->Pick(*m_camera, width, height, pixel(at.x()), pixel(at.y()));
 }
 
 void CPreviewView::initializeGL() {}

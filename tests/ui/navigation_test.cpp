@@ -1,12 +1,17 @@
 // Steering the Preview by looking, under the test's own Xvfb and under a weston nested in one,
 // with real pointer events (XTest, by xdotool): a left drag orbits, a drag there and back leaves the boxes, the wheel comes closer and
 // never through, a double-click on a box looks at the point of its face under the pointer, Home
-// frames the scene, Ctrl+Z goes back a gesture. After each, the Result line is what ovix-cli
-// prints for the boxes' texts. Run at 100 % and at 200 % (QT_SCALE_FACTOR).
+// frames the scene, Ctrl+Z goes back a gesture, the arrows orbit and with Shift move across,
+// a middle or Shift drag pans; a pinch and a touchpad's pixel scroll (Qt's events, which XTest
+// cannot make) dolly in proportion. After each, the Result line is what ovix-cli prints for the
+// boxes' texts. Run at 100 % and at 200 % (QT_SCALE_FACTOR).
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
 #include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -160,11 +165,13 @@ void RunNavigationScript(const std::string& work) {
         QWidget* preview = PressF3(window);
         ASSERT_NE(preview, nullptr) << "F3 opened no preview";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
-        // On the screen whole, at 200 % too, so that every pointer event lands on it.
-        preview->setGeometry(0, 0, 380, 330);
         auto* view = preview->findChild<QOpenGLWidget*>();
         ASSERT_NE(view, nullptr);
         const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        // On the screen whole, at 200 % too, so that every pointer event lands on it. (Qt 6.4's
+        // Wayland window, drawing its own caption at 100 %, draws no more once made smaller
+        // this way; there it fits as it is.)
+        if (!wayland || view->devicePixelRatioF() != 1) preview->setGeometry(0, 0, 380, 330);
         const auto onScreen = [&] {
             const QRect screen = preview->screen()->geometry();
             return screen.contains(view->mapToGlobal(QPoint(0, 0))) &&
@@ -266,11 +273,7 @@ void RunNavigationScript(const std::string& work) {
         std::printf("double-click at %d,%d of %gx%g (ratio %.4f): target %s, expected %.4f %.4f %.4f\n", pixel.x(), pixel.y(),
                     size.width, size.height, ratio, looked.target.c_str(), expected.x, expected.y, expected.z);
         EXPECT_NEAR(target.z, 1, 0.01) << "not on the face";
-        // On weston at 200 % the pick lands about 6 % farther from the centre than the ray
-        // through the pixel that was aimed at (not yet understood); elsewhere it is that ray's.
-        if (!(wayland && ratio != 1)) {
-            EXPECT_LT(target.Subtract(expected).Length(), 0.02);
-        }
+        EXPECT_LT(target.Subtract(expected).Length(), 0.02);
         EXPECT_GT(target.x, 0.05);
         EXPECT_GT(target.y, 0.05);
         ExpectResultOfTheBoxes(looked);
@@ -284,6 +287,95 @@ void RunNavigationScript(const std::string& work) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window) == ahead; }, kStepTimeoutMs)) << Read(window).target;
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window) == looked; }, kStepTimeoutMs)) << Read(window).target;
+
+        // From the typed camera 0 0 10, each gesture: the boxes it leaves, within the rounding
+        // of their two decimals and, for a drag, a pixel of the pointer's place.
+        const double turn = 5 * std::numbers::pi / 180;
+        const double across = 2 * 10 * std::tan(std::numbers::pi / 8) / std::min(view->width(), view->height());
+        const auto expectBoxes = [&](const Boxes& boxes, const CVector3& position, const CVector3& target, double within) {
+            EXPECT_LT(Vector(boxes.position).Subtract(position).Length(), within) << boxes.position;
+            EXPECT_LT(Vector(boxes.target).Subtract(target).Length(), within) << boxes.target;
+            EXPECT_EQ(boxes.up, "0 1 0");
+            ExpectResultOfTheBoxes(boxes);
+        };
+        const auto typed = [&] {
+            Type(window, "0 0 10", "0 0 0", "0 1 0");
+            return Read(window);
+        };
+
+        // Keys: arrows orbit by 5 degrees, Shift and an arrow moves the camera a tenth of the
+        // picture that way, + and Page Down dolly.
+        struct KeyCase {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            CVector3 position, target;
+        };
+        const double side = 10 * std::sin(turn), ahead10 = 10 * std::cos(turn), step = across * std::min(view->width(), view->height()) / 10;
+        const KeyCase keys[] = {
+            {"Left", Qt::Key_Left, Qt::NoModifier, {-side, 0, ahead10}, {0, 0, 0}},
+            {"Right", Qt::Key_Right, Qt::NoModifier, {side, 0, ahead10}, {0, 0, 0}},
+            {"Up", Qt::Key_Up, Qt::NoModifier, {0, side, ahead10}, {0, 0, 0}},
+            {"Down", Qt::Key_Down, Qt::NoModifier, {0, -side, ahead10}, {0, 0, 0}},
+            {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, {-step, 0, 10}, {-step, 0, 0}},
+            {"Shift+Up", Qt::Key_Up, Qt::ShiftModifier, {0, step, 10}, {0, step, 0}},
+            {"+", Qt::Key_Plus, Qt::NoModifier, {0, 0, 9}, {0, 0, 0}},
+            {"Page Down", Qt::Key_PageDown, Qt::NoModifier, {0, 0, 10 / 0.9}, {0, 0, 0}},
+        };
+        for (const KeyCase& c : keys) {
+            SCOPED_TRACE(c.name);
+            const Boxes before = typed();
+            QTest::keyClick(view, c.key, c.modifiers);
+            expectBoxes(Changed(window, before), c.position, c.target, 0.01);
+        }
+
+        // Middle drag and Shift + left drag pan: the view's direction stays, and what was under
+        // the pointer at the target's depth follows it.
+        const QPointF moved(40, -30);
+        const CVector3 panned{-moved.x() * across, moved.y() * across, 0};
+        for (const bool shift : {false, true}) {
+            SCOPED_TRACE(shift ? "Shift + left drag" : "middle drag");
+            const Boxes before = typed();
+            if (shift) pointer.Run({"keydown", "Shift_L"});
+            pointer.Drag(centre, centre + moved, shift ? "1" : "2");
+            if (shift) pointer.Run({"keyup", "Shift_L"});
+            const Boxes after = Changed(window, before);
+            expectBoxes(after, panned.Add({0, 0, 10}), panned, 0.01 + across);
+            const CVector3 along = Vector(after.position).Subtract(Vector(after.target));
+            EXPECT_LT(along.Subtract({0, 0, 10}).Length(), 0.011) << after.position << " / " << after.target;
+        }
+
+        // A pinch and a touchpad's fine scroll, as Qt hands them over: in proportion, not in
+        // notch-sized jumps. Fingers twice 10 % apart come 1.1 x 1.1 times closer; a tenth of
+        // a notch in pixels a tenth of a notch's 10 %, and ten of them one notch.
+        struct FineCase {
+            const char* name;
+            int events;
+            bool pinch;
+            double distance;
+        };
+        const FineCase fine[] = {
+            {"pinch", 2, true, 10 / (1.1 * 1.1)},
+            {"one pixel scroll", 1, false, 10 * std::pow(0.9, 0.1)},
+            {"ten pixel scrolls", 10, false, 9},
+        };
+        const QPointF globalCentre = view->mapToGlobal(centre);
+        for (const FineCase& c : fine) {
+            SCOPED_TRACE(c.name);
+            const Boxes before = typed();
+            for (int i = 0; i < c.events; ++i) {
+                if (c.pinch) {
+                    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, centre,
+                                              centre, globalCentre, 0.1, {});
+                    QApplication::sendEvent(view, &pinch);
+                } else {
+                    QWheelEvent scroll(centre, globalCentre, QPoint(0, 12), QPoint(0, 0), Qt::NoButton, Qt::NoModifier,
+                                       Qt::ScrollUpdate, false);
+                    QApplication::sendEvent(view, &scroll);
+                }
+            }
+            expectBoxes(Changed(window, before), {0, 0, c.distance}, {0, 0, 0}, 0.006);
+        }
 
         preview->close();
         QTest::keyClick(window, Qt::Key_Escape);

@@ -12,6 +12,8 @@
 #include <string>
 #include <gtest/gtest.h>
 
+#include "desktop/wayland_frames.h"
+#include "platform/caption_bar.h"
 #include "tests/ui/weston_server.h"
 #include "tests/ui/xvfb_server.h"
 
@@ -87,7 +89,21 @@ inline void RunOnWeston(void (*script)(const std::string& work), int width, int 
     }
     setenv("QT_QPA_PLATFORM", "wayland", 1);
     setenv("OVIX_TEST_XDISPLAY", xvfb.Display().c_str(), 1);
-    // weston's X11 seat has its keyboard once the pointer has been in its window.
-    RunToEnd({"xdotool", "mousemove", "5", "300"}, {"DISPLAY=" + xvfb.Display()}, kStepTimeoutMs);
+    // weston's X11 seat has its keyboard once the pointer has been in its window. It moves its
+    // own pointer by the X pointer's steps, from where the X pointer came into its window: so
+    // the pointer comes in from outside after the window is on the X screen, and the two agree.
+    const EnvChanges onXvfb = {"DISPLAY=" + xvfb.Display()};
+    const RunResult mapped = RunToEnd({"xdotool", "search", "--sync", "--onlyvisible", "--class", "^Weston Compositor$"},
+                                      onXvfb, kStepTimeoutMs);
+    ASSERT_EQ(mapped.status, 0) << "weston's window is not on the X screen: " << mapped.err;
+    const RunResult entered = RunToEnd({"xdotool", "mousemove", std::to_string(width + 5), std::to_string(height + 5),
+                                        "mousemove", "5", "300"},
+                                       onXvfb, kStepTimeoutMs);
+    ASSERT_EQ(entered.status, 0) << entered.err;
+    // Frames as the program chooses them: this weston draws none, so the windows draw their own
+    // captions and Qt's title bar is not there.
+    ChooseCaptions(AskWaylandCompositor().frames);
     script(work.path);
+    unsetenv("QT_WAYLAND_DISABLE_WINDOWDECORATION");
+    SetDrawOwnCaptions(false);
 }
