@@ -168,7 +168,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     sceneRow->addWidget(m_write);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_message, 1);
-    bottom->addWidget(m_tour->ShowButton(), 0, Qt::AlignBottom);
+    bottom->addWidget(m_tour->ShowButton());
     // A corner to resize by, also where the window has no frame of the compositor's.
     bottom->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
     auto* content = new QVBoxLayout;

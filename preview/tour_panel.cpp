@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <cmath>
 #include <numbers>
 
@@ -40,9 +41,12 @@ bool ReadBox(const QString& text, CVector3& v) {
 
 CTourPanel::CTourPanel(QWidget* calculator, QWidget* parent) : QWidget(parent), m_calculator(calculator) {
     setObjectName(QStringLiteral("tourPanel"));
-    m_show = new QPushButton(QStringLiteral("&Tour"), parent);
+    m_show = new QToolButton(parent);
+    m_show->setText(QStringLiteral("&Tour"));
     m_show->setObjectName(QStringLiteral("tourShow"));
     m_show->setCheckable(true);
+    m_show->setAutoRaise(true);
+    m_show->setFixedHeight(m_show->fontMetrics().height());
     m_show->setToolTip(QStringLiteral("Make a camera tour from key cameras, play it and add it to the scene"));
 
     m_list = new QListWidget(this);
@@ -92,7 +96,7 @@ CTourPanel::CTourPanel(QWidget* calculator, QWidget* parent) : QWidget(parent), 
     m_list->setMaximumHeight(controls->sizeHint().height());
     setVisible(false);
 
-    connect(m_show, &QPushButton::toggled, this, &QWidget::setVisible);
+    connect(m_show, &QToolButton::toggled, this, &QWidget::setVisible);
     connect(m_add, &QPushButton::clicked, this, &CTourPanel::AddKey);
     connect(m_remove, &QPushButton::clicked, this, &CTourPanel::RemoveKey);
     connect(m_up, &QPushButton::clicked, this, &CTourPanel::MoveKeyUp);

@@ -20,6 +20,7 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QListWidget;
 class QPushButton;
+class QToolButton;
 
 class CTourPanel : public QWidget {
     Q_OBJECT
@@ -28,8 +29,9 @@ public:
     CTourPanel(QWidget* calculator, QWidget* parent);
     ~CTourPanel() override;
 
-    // The checkable button that shows and hides the panel, for the window's button row.
-    QPushButton* ShowButton() const { return m_show; }
+    // The checkable button that shows and hides the panel, for the window's message row: no
+    // taller than a line of text, so that the row and the picture keep their size.
+    QToolButton* ShowButton() const { return m_show; }
     // The scene file shown (empty for the reference scene) and the version it was listed from:
     // a write is refused when the file is no longer that version.
     void SetScene(const QString& path, const CFileVersion& version);
@@ -68,7 +70,7 @@ private:
     QString BoxText(int id) const;
 
     QWidget* m_calculator;
-    QPushButton* m_show = nullptr;
+    QToolButton* m_show = nullptr;
     QListWidget* m_list = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_remove = nullptr;

@@ -236,7 +236,7 @@ void DrawFrames(CSceneRenderer& renderer, CEglOffscreen& gl, const CTourPath& pa
 // The frames drawn here, in this process: its progress and failures go straight to the user.
 class CHereSink : public CFrameSink {
 public:
-    CHereSink(long long count, std::function<void(long long)> progress) : m_count(count), m_progress(std::move(progress)) {}
+    explicit CHereSink(std::function<void(long long)> progress) : m_progress(std::move(progress)) {}
     bool Wanted(long long) override { return true; }
     void Done(long long) override { m_progress(++m_done); }
     void Say(const std::string& line) override { std::fprintf(stderr, "ovix-cli: %s\n", line.c_str()); }
@@ -247,7 +247,6 @@ public:
     }
 
 private:
-    long long m_count;
     long long m_done = 0;
     std::function<void(long long)> m_progress;
 };
@@ -346,7 +345,7 @@ int RunTourFrames(int argc, char** argv) {
             std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
             Leave(1);
         }
-        CHereSink sink(count, progress);
+        CHereSink sink(progress);
         DrawFrames(renderer, gl, path, options, steps, count, digits, 0, 1, sink);
     }
 

@@ -2,6 +2,7 @@
 // listed, moved and removed; Play moves the boxes along the tour at its speed and ends on the last
 // key; Stop stops it; Write Tour to Scene writes the bytes ovix-cli --scene F --add-tour KEYS
 // --in-place writes for the same keys, and refuses, leaving the file, a scene changed meanwhile.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,7 +115,7 @@ void RunTourScript(const std::string& work) {
         ASSERT_NE(preview, nullptr) << "F3 opened no preview";
         ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(scene))));
         auto* panel = preview->findChild<QWidget*>(QStringLiteral("tourPanel"));
-        auto* show = preview->findChild<QPushButton*>(QStringLiteral("tourShow"));
+        auto* show = preview->findChild<QAbstractButton*>(QStringLiteral("tourShow"));
         auto* keys = preview->findChild<QListWidget*>(QStringLiteral("tourKeys"));
         auto* add = preview->findChild<QPushButton*>(QStringLiteral("tourAddKey"));
         auto* remove = preview->findChild<QPushButton*>(QStringLiteral("tourRemove"));
