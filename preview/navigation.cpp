@@ -61,7 +61,12 @@ void CNavigation::Shown(const std::string& position, const std::string& target, 
     }
     m_shown = camera;
     m_shownTexts = {position, target, up};
-    if (m_drag == Drag::kNone && !m_wheeling) Remember(m_shownTexts);
+    if (m_drag == Drag::kNone && !m_wheeling && !m_historyHeld) Remember(m_shownTexts);
+}
+
+void CNavigation::HoldHistory(bool hold) {
+    m_historyHeld = hold;
+    if (!hold && m_shown) Remember(m_shownTexts);
 }
 
 bool CNavigation::eventFilter(QObject* watched, QEvent* event) {

@@ -30,6 +30,9 @@ public:
     void SetBoxText(std::function<std::string(const CVector3&)> text, double step);
     // The gestures in one sentence, for the picture's tooltip.
     static QString Hint();
+    // While held (a tour playing), the cameras shown are not steps of the history; the one shown
+    // when it is let go is, so that the whole play is one step.
+    void HoldHistory(bool hold);
 
 public slots:
     // The scene's bounding box (or the origin and the target on the reference scene) framed
@@ -84,4 +87,5 @@ private:
 
     std::vector<Texts> m_history;
     std::size_t m_at = 0;
+    bool m_historyHeld = false;
 };

@@ -225,6 +225,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     }
     connect(m_view, &CPreviewView::Messages, this, [this](const QString& text) { ShowMessage(text); });
     connect(m_tour, &CTourPanel::Message, this, [this](const QString& text) { ShowMessage(text); });
+    connect(m_tour, &CTourPanel::Playing, m_navigation, &CNavigation::HoldHistory);
     connect(m_tour, &CTourPanel::SceneWritten, this, [this](const QString& text) {
         // The file as it now is, its picture and its list; the calculator's boxes stay.
         LoadScene(m_scenePath);

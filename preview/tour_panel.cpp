@@ -205,6 +205,7 @@ void CTourPanel::Play() {
     m_playLoop = m_loop->isChecked();
     EnableButtons();
     m_clock.start();
+    emit Playing(true);
     WriteBoxes(m_path->Keys().front());
     m_ticks.start(kTickMs);
 }
@@ -214,6 +215,7 @@ void CTourPanel::Stop() {
     m_ticks.stop();
     m_path.reset();
     EnableButtons();
+    emit Playing(false);
 }
 
 void CTourPanel::Tick() {

@@ -56,6 +56,8 @@ signals:
     void SceneWritten(const QString& text);
     // Play reached the end of a tour that does not loop; the boxes hold its last key.
     void Finished();
+    // Play began (true) or ended: the instants between are one step back for Undo, not hundreds.
+    void Playing(bool playing);
 
 private:
     struct CKey {

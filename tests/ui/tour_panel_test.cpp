@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -177,6 +178,7 @@ void RunTourScript(const std::string& work) {
 
         // Play: the boxes move along the tour and stop on the last key, no sooner than its duration.
         Type(window, typed[3]);
+        const Camera beforePlay = Boxes(window);
         duration->setValue(1.5);
         std::set<std::string> positions;
         auto* positionBox = qobject_cast<QLineEdit*>(GetDlgItem(window, IDC_POSITION));
@@ -197,6 +199,13 @@ void RunTourScript(const std::string& work) {
         EXPECT_GE(positions.size(), 4u);
         EXPECT_EQ(play->text().toStdString(), "&Play");
         EXPECT_TRUE(add->isEnabled());
+        // The whole play is one step for Ctrl+Z: back to the camera before it, and forward again.
+        auto* view = preview->findChild<QOpenGLWidget*>();
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Boxes(window) == beforePlay; }, kStepTimeoutMs)) << Boxes(window).position;
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Boxes(window) == added[2]; }, kStepTimeoutMs)) << Boxes(window).position;
 
         // Looping, it goes on until Stop; then the boxes stay where it stopped.
         loop->setChecked(true);
