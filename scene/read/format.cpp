@@ -139,6 +139,11 @@ std::unique_ptr<CByteSource> PeekSceneEncoding(std::unique_ptr<CByteSource> sour
             *error = kNotASceneMessage;
             return nullptr;
         }
+        if (answer == CHeadAnswer::kScene && source->Utf16() != CUtf16::kNo && *encoding != CSceneEncoding::kX3dXml) {
+            // Only XML declares its encoding: a classic header says utf8.
+            *error = "a classic VRML or X3D file in UTF-16, though its header says utf8";
+            return nullptr;
+        }
         if (answer == CHeadAnswer::kScene)
             return std::make_unique<CReplaySource>(std::move(source), std::move(head));
     }

@@ -5,6 +5,7 @@
 
 #include "scene/edit/rewrite.h"
 #include "scene/io_test_util.h"
+#include "scene/read/format.h"
 #include "scene/read/gzip.h"
 #include "scene/read/utf16.h"
 
@@ -58,6 +59,15 @@ TEST(SceneUtf16, DecodesEachByteOrderWhateverTheChunks)
         EXPECT_EQ(source->Utf16(), CUtf16::kNo);
         EXPECT_EQ(Drain(*source), text);
     }
+}
+
+TEST(SceneUtf16, ClassicFileInUtf16IsRefused)
+{
+    CSceneEncoding encoding = CSceneEncoding::kVrml97;
+    std::string error;
+    const std::string text = Utf16(U"#VRML V2.0 utf8\nViewpoint { }\n", false, true);
+    EXPECT_EQ(PeekSceneEncoding(MakeMemoryByteSource(text), &encoding, &error), nullptr);
+    EXPECT_EQ(error, "a classic VRML or X3D file in UTF-16, though its header says utf8");
 }
 
 TEST(SceneUtf16, TextThatIsNotUtf16IsRefusedWhereItBreaks)
