@@ -172,10 +172,10 @@ void RunNavigationScript(const std::string& work) {
         auto* view = preview->findChild<QOpenGLWidget*>();
         ASSERT_NE(view, nullptr);
         const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-        // On the screen whole, at 200 % too, so that every pointer event lands on it. (Qt 6.4's
-        // Wayland window, drawing its own caption at 100 %, draws no more once made smaller
-        // this way; there it fits as it is.)
-        if (!wayland || view->devicePixelRatioF() != 1) preview->setGeometry(0, 0, 380, 330);
+        // On the screen whole, at 200 % too, so that every pointer event lands on it. Wider
+        // than the window's least width: on weston at 100 % a Preview made that narrow by the
+        // program draws no more (seen with Qt 6.4, not yet understood).
+        preview->setGeometry(0, 0, 400, 330);
         const auto onScreen = [&] {
             const QRect screen = preview->screen()->geometry();
             return screen.contains(view->mapToGlobal(QPoint(0, 0))) &&
