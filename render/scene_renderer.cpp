@@ -126,6 +126,7 @@ struct CSceneRenderer::CState {
     SoDirectionalLight* headlight = nullptr;
     SoSwitch* which = nullptr;  // child 0: the reference scene, 1: the file's
     SoSeparator* fileScene = nullptr;
+    int fileDraws = 0;  // how often fileScene has been drawn
     std::string path;  // the file's, for Coin's messages while drawing it
     SbBox3f fileBox;
 
@@ -143,7 +144,6 @@ struct CSceneRenderer::CState {
     std::vector<SoBase*> protoFiles;  // what the file's EXTERNPROTOs read, referenced while it is shown
     std::vector<std::string> filesRead;
     std::unique_ptr<CVrmlLights> lights;  // the file's lights, placed as VRML97 places them
-    bool compiled = false;  // KeepSceneCompiled()
 };
 
 namespace {
@@ -330,7 +330,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     s.path = path;
     s.lights = std::make_unique<CVrmlLights>(scene);
     s.fileScene = scene;
-    if (s.compiled) scene->renderCaching = SoSeparator::ON;
+    s.fileDraws = 0;
     s.which->addChild(scene);
     scene->unref();  // held by the switch now
     s.which->whichChild = 1;
@@ -348,11 +348,6 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     box.apply(scene);
     s.fileBox = box.getBoundingBox();
     return true;
-}
-
-void CSceneRenderer::KeepSceneCompiled() {
-    m_state->compiled = true;
-    if (m_state->fileScene != nullptr) m_state->fileScene->renderCaching = SoSeparator::ON;
 }
 
 std::vector<std::string> CSceneRenderer::TakeMessages() {
@@ -464,6 +459,12 @@ void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
     // Coin leaves the depth test as it finds it.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
+
+    // Coin's automatic caching keeps no large shape, which it then sends to GL again at every
+    // frame; a scene drawn more than once (the Preview as it is steered, a tour) is kept whole,
+    // which halves the frame of 200,000 triangles on llvmpipe. A single picture is not slowed by
+    // building the cache.
+    if (s.fileScene != nullptr && ++s.fileDraws == 2) s.fileScene->renderCaching = SoSeparator::ON;
 
     std::vector<std::string> messages;
     g_messages = &messages;

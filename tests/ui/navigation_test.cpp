@@ -6,6 +6,7 @@
 // cannot make) dolly in proportion. After each, the Result line is what ovix-cli prints for the
 // boxes' texts. Run at 100 % and at 200 % (QT_SCALE_FACTOR).
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -71,9 +72,12 @@ void Type(QWidget* window, const char* position, const char* target, const char*
     QTest::keyClick(window->focusWidget(), Qt::Key_Return);
 }
 
-// The Result line is what ovix-cli answers for the texts in the boxes.
-void ExpectResultOfTheBoxes(const Boxes& boxes) {
-    const RunResult cli = RunToEnd({OVIX_CLI, boxes.position, boxes.target, boxes.up}, {}, kStepTimeoutMs);
+// The Result line is what ovix-cli answers for the texts in the boxes, with the Digits setting's
+// decimals when one is chosen.
+void ExpectResultOfTheBoxes(const Boxes& boxes, int digits = 0) {
+    std::vector<std::string> command = {OVIX_CLI, boxes.position, boxes.target, boxes.up};
+    if (digits != 0) command.insert(command.begin() + 1, {"--digits", std::to_string(digits)});
+    const RunResult cli = RunToEnd(command, {}, kStepTimeoutMs);
     EXPECT_EQ(cli.status, 0) << cli.err;
     EXPECT_EQ(cli.out, boxes.result + "\n") << boxes.position << " / " << boxes.target << " / " << boxes.up;
 }
@@ -168,10 +172,10 @@ void RunNavigationScript(const std::string& work) {
         auto* view = preview->findChild<QOpenGLWidget*>();
         ASSERT_NE(view, nullptr);
         const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-        // On the screen whole, at 200 % too, so that every pointer event lands on it. (Qt 6.4's
-        // Wayland window, drawing its own caption at 100 %, draws no more once made smaller
-        // this way; there it fits as it is.)
-        if (!wayland || view->devicePixelRatioF() != 1) preview->setGeometry(0, 0, 380, 330);
+        // On the screen whole, at 200 % too, so that every pointer event lands on it. Wider
+        // than the window's least width: on weston at 100 % a Preview made that narrow by the
+        // program draws no more (seen with Qt 6.4, not yet understood).
+        preview->setGeometry(0, 0, 400, 330);
         const auto onScreen = [&] {
             const QRect screen = preview->screen()->geometry();
             return screen.contains(view->mapToGlobal(QPoint(0, 0))) &&
@@ -255,14 +259,19 @@ void RunNavigationScript(const std::string& work) {
         ExpectResultOfTheBoxes(framed);
 
         // Double-click on the box's face: the point under the pointer becomes the Target, as
-        // the ray through that pixel meets z = 1, within 1 % of the box's size.
+        // the ray through that pixel meets z = 1, within 1 % of the box's size; and, with four
+        // decimals in the boxes (the Digits setting), within half a device pixel: the pixel
+        // picked is the one under the pointer, not its neighbour.
+        auto* digits = preview->findChild<QComboBox*>(QStringLiteral("digits"));
+        ASSERT_NE(digits, nullptr);
+        digits->setCurrentIndex(digits->findText(QStringLiteral("Digits: 4")));
         Type(window, "0 0 10", "0 0 0", "0 1 0");
         const Boxes ahead = Read(window);
         const QPointF spot = centre + QPointF(17, -12);
         pointer.MoveTo(spot);
         pointer.Run({"click", "--repeat", "2", "--delay", "60", "1"});
         const Boxes looked = Changed(window, ahead);
-        EXPECT_EQ(looked.position, "0 0 10");
+        EXPECT_EQ(looked.position, ahead.position);
         const qreal ratio = view->devicePixelRatioF();
         const QPoint pixel = (spot * ratio).toPoint();
         const CViewSize size{std::round(view->width() * ratio), std::round(view->height() * ratio)};
@@ -274,9 +283,11 @@ void RunNavigationScript(const std::string& work) {
                     size.width, size.height, ratio, looked.target.c_str(), expected.x, expected.y, expected.z);
         EXPECT_NEAR(target.z, 1, 0.01) << "not on the face";
         EXPECT_LT(target.Subtract(expected).Length(), 0.02);
+        const double pixelOnFace = 9 * 2 * std::tan(std::numbers::pi / 8) / size.height;
+        EXPECT_LT(target.Subtract(expected).Length(), pixelOnFace / 2 + 1e-4);
         EXPECT_GT(target.x, 0.05);
         EXPECT_GT(target.y, 0.05);
-        ExpectResultOfTheBoxes(looked);
+        ExpectResultOfTheBoxes(looked, 4);
 
         // On the background it does nothing.
         pointer.MoveTo(QPointF(6, 6));
@@ -287,6 +298,7 @@ void RunNavigationScript(const std::string& work) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window) == ahead; }, kStepTimeoutMs)) << Read(window).target;
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window) == looked; }, kStepTimeoutMs)) << Read(window).target;
+        digits->setCurrentIndex(digits->findText(QStringLiteral("Digits: Auto")));
 
         // From the typed camera 0 0 10, each gesture: the boxes it leaves, within the rounding
         // of their two decimals and, for a drag, a pixel of the pointer's place.
