@@ -207,7 +207,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     connect(m_recent, &CRecentScenes::Chosen, this, &CPreviewWindow::OpenScene);
     connect(m_reference, &QPushButton::clicked, this, [this] {
         m_fieldOfView = kDefaultFieldOfView;
-    m_orthoHeight.reset();
+        m_orthoHeight.reset();
         m_view->UseReferenceScene();
         m_sceneName->setText(QStringLiteral("Reference scene"));
         ListViewpoints({});
@@ -380,7 +380,7 @@ void CPreviewWindow::ChooseViewpoint(int number) {
     if (!pick.world) {
         m_chosen = 0;
         m_write->setEnabled(false);
-        ShowMessage(QStringLiteral("Viewpoint %1 has no world frame: %2").arg(number).arg(QString::fromStdString(pick.why)));
+        ShowMessage(QStringLiteral("Viewpoint %1 has no world frame: %2").arg(QString::fromStdString(pick.index)).arg(QString::fromStdString(pick.why)));
         return;
     }
     m_chosen = number;

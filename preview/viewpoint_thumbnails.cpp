@@ -16,7 +16,9 @@
 CViewpointThumbnails::CViewpointThumbnails(QComboBox* list, QObject* parent) : QObject(parent), m_list(list) {
     setObjectName(QStringLiteral("viewpointThumbnails"));
     // Whole in the open list, drawn as a list's items are (a menu's are drawn at the box's icon
-    // size); the closed box keeps its height and width, and so the window its sizes.
+    // size). The closed box shows none: it keeps its height and width, the window its sizes, and
+    // the picture beside it is the only one of the scene in the window.
+    m_list->setIconSize(QSize(0, 0));
     m_list->setItemDelegate(new QStyledItemDelegate(m_list));
     m_list->view()->setIconSize(QSize(kWidth, kHeight));
     m_deadline.setSingleShot(true);

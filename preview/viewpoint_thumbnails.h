@@ -22,7 +22,8 @@ public:
     static constexpr int kWidth = 48;  // each picture's, in pixels (4:3, as a picture's default)
     static constexpr int kHeight = 36;
 
-    // The icons go on list's items, shown at their own size when the list is open.
+    // The icons go on list's items, shown at their own size when the list is open (and not in
+    // the closed box).
     CViewpointThumbnails(QComboBox* list, QObject* parent);
     ~CViewpointThumbnails() override;
 

@@ -746,6 +746,7 @@ void RunThumbnailScript(const std::string& work) {
         ASSERT_TRUE(done.wait(60000)) << "the Viewpoints' pictures never came";
         EXPECT_EQ(done.takeFirst().at(0).toInt(), 3);
         EXPECT_GE(list->view()->iconSize().height(), 24) << "too small to see in the open list";
+        EXPECT_EQ(list->iconSize(), QSize(0, 0)) << "the closed box would show a second picture of the scene";
         const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
         for (int item = 1; item <= 3; ++item) {
             const QIcon icon = list->itemIcon(item);
