@@ -129,7 +129,7 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
         } else if (name == "--scene") {
             options.scene = value;
         } else {
-            if (value.empty()) return "--viewpoint needs a number or a DEF name";
+            if (value.empty()) return "--viewpoint needs a number, a DEF name or a path through the Inlines (House/Door)";
             options.viewpoint = value;
         }
     }
