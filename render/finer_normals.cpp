@@ -22,6 +22,10 @@ namespace {
 // at a pixel; each cut halves what is left of it.
 constexpr float kStepRadians = 0.14f;  // 8 degrees
 constexpr int kMaxCuts = 8;            // a face becomes at most 64
+// A geometry of more triangles than this has faces about a pixel each in any picture of ours, so
+// that lighting its corners is lighting every pixel already: it is left as it is, and its
+// triangles are not even kept (a 200,000-triangle mesh would otherwise be drawn from 2 million).
+constexpr std::size_t kFineMesh = 100'000;
 
 struct CCorner {
     SbVec3f point, normal;
@@ -63,7 +67,8 @@ void Triangle(void* data, SoCallbackAction*, const SoPrimitiveVertex* a, const S
     CTriangle triangle;
     const SoPrimitiveVertex* corners[3] = {a, b, c};
     for (int i = 0; i < 3; ++i) triangle.corner[i] = {corners[i]->getPoint(), corners[i]->getNormal()};
-    collected->triangles[collected->current].push_back(triangle);
+    std::vector<CTriangle>& triangles = collected->triangles[collected->current];
+    if (triangles.size() <= kFineMesh) triangles.push_back(triangle);
 }
 
 // How many times each edge of the triangle is cut: enough that neighbouring corners' normals
@@ -113,7 +118,7 @@ void RefineSmoothShading(SoNode* root, long long maxTriangles) {
     std::map<SoNode*, SoVRMLIndexedFaceSet*> made;
     long long added = 0;
     for (const auto& [geometry, triangles] : collected.triangles) {
-        if (textured.contains(geometry)) continue;
+        if (textured.contains(geometry) || triangles.size() > kFineMesh) continue;
         std::vector<int> cuts;
         long long count = 0;
         bool gains = false;

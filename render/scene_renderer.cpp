@@ -127,6 +127,7 @@ struct CSceneRenderer::CState {
     SoSwitch* which = nullptr;  // child 0: the reference scene, 1: the file's
     SoSeparator* fileScene = nullptr;
     int fileDraws = 0;  // how often fileScene has been drawn
+    bool compiled = false;  // KeepSceneCompiled()
     std::string path;  // the file's, for Coin's messages while drawing it
     SbBox3f fileBox;
 
@@ -330,6 +331,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     s.path = path;
     s.lights = std::make_unique<CVrmlLights>(scene);
     s.fileScene = scene;
+    if (s.compiled) scene->renderCaching = SoSeparator::ON;
     s.fileDraws = 0;
     s.which->addChild(scene);
     scene->unref();  // held by the switch now
@@ -348,6 +350,11 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     box.apply(scene);
     s.fileBox = box.getBoundingBox();
     return true;
+}
+
+void CSceneRenderer::KeepSceneCompiled() {
+    m_state->compiled = true;
+    if (m_state->fileScene != nullptr) m_state->fileScene->renderCaching = SoSeparator::ON;
 }
 
 std::vector<std::string> CSceneRenderer::TakeMessages() {

@@ -304,6 +304,7 @@ int RunTourFrames(int argc, char** argv) {
         // The scene is read once, here, before any thread or GL context exists; each worker
         // makes its own context and draws every workers-th frame.
         CSceneRenderer renderer;
+        renderer.KeepSceneCompiled();
         std::string error;
         if (!options.scene.empty() && !renderer.LoadFile(options.scene, error)) {
             std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
@@ -332,6 +333,7 @@ int RunTourFrames(int argc, char** argv) {
             if (glMade) gl.Release();
         });
         CSceneRenderer renderer;
+        renderer.KeepSceneCompiled();
         std::string error;
         const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
         glMaker.join();

@@ -14,6 +14,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
 from browser_support import centroid, read_png  # noqa: E402
 
+# The sanitizers' build has no renderer: its pictures are drawn in the other build.
+NO_RENDERER = os.environ.get("OVIX_TEST_NO_RENDERER") == "1"
+
 CLI, DATA = sys.argv[1], sys.argv[2]
 CAMERA = ["2 1 8", "0.5 0 -1", "0 1 0.2"]
 
@@ -122,6 +125,7 @@ class InlineCli(unittest.TestCase):
             self.assertEqual(aimed.returncode, 1, url)
             self.assertIn(reason, aimed.stderr)
 
+    @unittest.skipIf(NO_RENDERER, "built without the renderer")
     def test_a_picture_from_an_inlined_viewpoint_is_the_listed_camera(self):
         # Markers at each entry's listed world target (6 ahead) and one unit above it, along its up.
         entries = [json.loads(line) for line in run("--scene", "inline_hall.wrl", "--json", cwd=self.dir).stdout.splitlines()]

@@ -13,6 +13,9 @@ import sys
 import tempfile
 import unittest
 
+# The sanitizers' build has no renderer: its pictures are drawn in the other build.
+NO_RENDERER = os.environ.get("OVIX_TEST_NO_RENDERER") == "1"
+
 CLI = sys.argv[1]
 CAMERA = ["1 2 3", "0 0 0", "0 1 0"]
 HEAD = '<?xml version="1.0" encoding="UTF-16"?>\r\n<X3D profile="Interchange" version="3.3"><Scene>\r\n'
@@ -113,6 +116,7 @@ class XmlEncodings(unittest.TestCase):
         self.assertIn("unpaired UTF-16 surrogate (U+D83D)", err)
         self.assertEqual(read(path), before)
 
+    @unittest.skipIf(NO_RENDERER, "built without the renderer")
     def test_rendered_as_its_utf8_twin(self):
         twin = os.path.join(self.tmp, "twin.x3d")
         write(twin, TEXT.replace('encoding="UTF-16"', 'encoding="UTF-8"').encode())
@@ -128,6 +132,7 @@ class XmlEncodings(unittest.TestCase):
             self.assertEqual(read(picture), expected)
             os.unlink(picture)
 
+    @unittest.skipIf(NO_RENDERER, "built without the renderer")
     def test_latin1_text_drawn_as_its_utf8_twin(self):
         def picture(name, encoding, text):
             path = os.path.join(self.tmp, name + ".x3d")

@@ -26,3 +26,6 @@ set_tests_properties(scene_writers PROPERTIES TIMEOUT 600)
 # ovix-cli on X3D XML in UTF-16 (listed, aimed, added to and drawn, each byte order) and Latin-1.
 add_test(NAME scene_encodings_cli
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/io_encodings_cli_test.py $<TARGET_FILE:ovix-cli>)
+if(NOT OVIX_RENDER)
+  set_tests_properties(scene_encodings_cli PROPERTIES ENVIRONMENT OVIX_TEST_NO_RENDERER=1)
+endif()
