@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-class SoNode;
+#include "scene/vrml97/proto_expansion.h"  // kMaxDrawnNodes, which PROTO bodies count towards too
 
-inline constexpr long long kMaxDrawnNodes = 1'000'000;
+class SoNode;
 
 // The nodes in the scene's order (a parent before its children, earlier siblings first) are
 // kept while the drawings of all kept so far stay within maxDrawn; a node that would pass it

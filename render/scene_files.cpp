@@ -309,14 +309,17 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     if (m_protos != nullptr) m_protos->Declare(path);
 
     CVrml97Text converted;
-    const CX3dRead x3d = Vrml97FromX3d(MakeMemoryByteSource(bytes), &converted, &why);
+    // Coin copies a PROTO's body for each instance while it reads: they are counted here.
+    const CX3dRead x3d = Vrml97FromX3d(MakeMemoryByteSource(bytes), &converted, &why, m_nodes);
     if (x3d == CX3dRead::kFailed || x3d == CX3dRead::kNotAScene) {
         error = shown + why;
         return nullptr;
     }
+    m_nodes = converted.nodes;
     if (x3d == CX3dRead::kConverted) {
         bytes = std::move(converted.text);
         if (const std::string line = LeftOutLine(converted.leftOut); !line.empty()) Note(shown + ": " + line);
+        for (const std::string& line : converted.limits) Note(shown + ": " + line);
     }
 
     m_reading.push_back({id, path, shown});
@@ -344,6 +347,17 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     if (guarded.cut) {
         Note(shown + ": nodes nested deeper than " + std::to_string(m_limits.nesting / 2) +
              " levels; what is deeper was left out");
+    }
+    if (converted.tooDeep && guarded.cut) {
+        // Too deep for the scanner, its nodes were not counted: they are, now that it is cut.
+        CVrml97Text again;
+        std::string ignored;
+        if (Vrml97FromX3d(MakeMemoryByteSource(guarded.text), &again, &ignored, m_nodes) == CX3dRead::kConverted) {
+            guarded.text = std::move(again.text);
+            if (const std::string line = LeftOutLine(again.leftOut); !line.empty()) Note(shown + ": " + line);
+            for (const std::string& line : again.limits) Note(shown + ": " + line);
+        }
+        if (ignored.empty()) m_nodes = again.nodes;
     }
     SoInput input;
     input.setBuffer(guarded.text.data(), guarded.text.size());

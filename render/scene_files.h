@@ -71,5 +71,6 @@ private:
     std::vector<std::string> m_read;
     std::vector<std::string> m_messages;
     std::uint64_t m_bytes = 0;
+    long long m_nodes = 0;  // counted on the text of the files read, PROTO bodies for each instance
     bool m_bytesNoted = false;
 };

@@ -437,7 +437,8 @@ private:
 
 }  // namespace
 
-CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error) {
+CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error, long long counted) {
+    out->nodes = counted;  // X3D's PROTOs are left out: nothing of it is copied
     CSceneEncoding encoding = CSceneEncoding::kVrml97;
     std::unique_ptr<CByteSource> scene = PeekSceneEncoding(std::move(source), &encoding, error);
     if (!scene) {
@@ -449,16 +450,21 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
         // Scanned first, so that a broken file is told in the listing's words.
         std::string all;
         CKeepingSource keeping(*scene, all);
-        CVrml97LeftOut finder(all);
+        CVrml97LeftOut finder(all, counted);
         CScanError scanError;
         if (!ScanScene(keeping, encoding, finder, scanError)) {
             // Nesting past the scanner's bound is no fault of the file: the renderer cuts it.
-            if (scanError.message.starts_with("nodes nested deeper than")) return CX3dRead::kVrml97;
+            if (scanError.message.starts_with("nodes nested deeper than")) {
+                out->tooDeep = true;
+                return CX3dRead::kVrml97;
+            }
             *error = ScanErrorText(scanError);
             return CX3dRead::kFailed;
         }
         out->leftOut = finder.LeftOut();
-        if (out->leftOut.empty()) return CX3dRead::kVrml97;
+        out->limits = finder.Limits();
+        out->nodes = finder.Nodes();
+        if (out->leftOut.empty() && out->limits.empty()) return CX3dRead::kVrml97;
         out->text = finder.Text();
         return CX3dRead::kConverted;
     }

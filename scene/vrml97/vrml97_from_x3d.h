@@ -15,6 +15,12 @@ struct CVrml97Text {
     // What was left out, sorted, each once: node types ("IndexedTriangleSet"), fields
     // ("Box.solid"), PROTO instances ("Lamp (PROTO)").
     std::vector<std::string> leftOut;
+    // VRML97: a line for each bound that was hit (PROTO instances past the bound on nodes) and
+    // the nodes counted, those of the files read before included.
+    std::vector<std::string> limits;
+    long long nodes = 0;
+    // VRML97 nested deeper than the scanner takes: nothing was counted or left out.
+    bool tooDeep = false;
 };
 
 enum class CX3dRead {
@@ -24,7 +30,9 @@ enum class CX3dRead {
     kFailed,  // *error says why, as LoadScene spells it: ": why" or ":line:column: why"
 };
 
-CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error);
+// counted: the nodes of the scene's files read before this one (see proto_expansion.h).
+CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error,
+                       long long counted = 0);
 CX3dRead Vrml97FromX3d(const std::string& path, CVrml97Text* out, std::string* error);
 
 // "left out what VRML97 has no form for: A, B.c", or empty when nothing was.

@@ -63,6 +63,16 @@ void CVrml97LeftOut::BeginNode(std::string_view type, std::string_view def, cons
         frame.leftOut = frame.inLeftOut = true;
         m_leftOut.emplace(type);
     }
+    if (!frame.inLeftOut) {
+        switch (m_expansion.BeginNode(type)) {
+        case CProtoExpansion::CVerdict::kKept: break;
+        case CProtoExpansion::CVerdict::kPastBound: m_pastBound = frame.leftOut = frame.inLeftOut = true; break;
+        case CProtoExpansion::CVerdict::kLoop:
+            frame.leftOut = frame.inLeftOut = true;
+            m_loops.emplace(type);
+            break;
+        }
+    }
     if (frame.leftOut) frame.replacement = Replacement(at.offset);
     if (frame.inLeftOut && !def.empty()) m_goneDefs.emplace(def);
     m_stack.push_back(std::move(frame));
@@ -110,14 +120,31 @@ void CVrml97LeftOut::UseNode(std::string_view name, const CSourcePos& at) {
     m_spans.push_back({at.offset, end + name.size(), Replacement(at.offset)});
 }
 
-void CVrml97LeftOut::ExternProto(const CExternProtoText& declaration) { m_protos.emplace(declaration.name); }
+void CVrml97LeftOut::ExternProto(const CExternProtoText& declaration) {
+    m_protos.emplace(declaration.name);
+    m_expansion.ExternProto(declaration.name);
+}
 
 void CVrml97LeftOut::BeginProtoBody(std::string_view protoName, const CSourcePos&) {
     m_protos.emplace(protoName);
+    m_expansion.BeginProtoBody(protoName);
     ++m_protoBodies;
 }
 
-void CVrml97LeftOut::EndProtoBody(const CSourcePos&) { --m_protoBodies; }
+void CVrml97LeftOut::EndProtoBody(const CSourcePos&) {
+    m_expansion.EndProtoBody();
+    --m_protoBodies;
+}
+
+std::vector<std::string> CVrml97LeftOut::Limits() const {
+    std::vector<std::string> out;
+    for (const std::string& name : m_loops) out.push_back("PROTO " + name + " is used inside its own body; that use is left out");
+    if (m_pastBound) {
+        out.push_back("more than " + std::to_string(m_maxNodes) +
+                      " nodes drawn, counting each PROTO instance's body; the nodes past them are left out");
+    }
+    return out;
+}
 
 std::string CVrml97LeftOut::Text() const {
     std::vector<CSpan> spans = m_spans;

@@ -2,6 +2,7 @@
 // PROTOs of the file (a browser's extensions), fields VRML97's nodes lack, Inlines of files that
 // are not VRML, and the USEs and ROUTEs of what goes with them. The rest of the text is kept
 // byte for byte, and every line where it was, so that a reader's line numbers stay the file's.
+// The PROTO instances past the bound on nodes are left out too (scene/vrml97/proto_expansion.h).
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,14 @@
 #include <vector>
 
 #include "scene/read/scene_events.h"
+#include "scene/vrml97/proto_expansion.h"
 
 class CVrml97LeftOut : public CSceneEventsIgnored {
 public:
     // all is the scene's text as far as the scanner has read it: it grows while the scan runs.
-    explicit CVrml97LeftOut(const std::string& all) : m_all(all) {}
+    // counted: the nodes of the scene's files read before, towards maxNodes.
+    explicit CVrml97LeftOut(const std::string& all, long long counted = 0, long long maxNodes = kMaxDrawnNodes)
+        : m_all(all), m_expansion(maxNodes, counted), m_maxNodes(maxNodes) {}
 
     void BeginNode(std::string_view type, std::string_view def, const CSourcePos& at,
                    std::uint64_t insertOffset) override;
@@ -27,6 +31,10 @@ public:
 
     // What was left out, sorted, each once ("Effect", "Box.solid", "Inline \"car.glb\"").
     std::vector<std::string> LeftOut() const { return {m_leftOut.begin(), m_leftOut.end()}; }
+    // One line for each bound that was hit: nodes past the count, a PROTO inside its own body.
+    std::vector<std::string> Limits() const;
+    // The nodes kept, PROTO bodies counted for each instance, and counted ones.
+    long long Nodes() const { return m_expansion.Nodes(); }
     // The whole scanned text less what was left out; call after the scan.
     std::string Text() const;
 
@@ -53,6 +61,10 @@ private:
     std::set<std::string, std::less<>> m_protos;
     std::set<std::string, std::less<>> m_goneDefs;
     std::set<std::string> m_leftOut;
+    CProtoExpansion m_expansion;
+    long long m_maxNodes;
+    bool m_pastBound = false;
+    std::set<std::string> m_loops;  // PROTOs used inside their own bodies
     std::vector<CSpan> m_spans;
     int m_protoBodies = 0;
 };

@@ -483,6 +483,8 @@ def test_hostile_scenes(work):
     with open(os.path.join(folder, "huge.png"), "wb") as file:
         file.write(png_bytes(20000, 20000))
     box = "Shape { appearance Appearance { material Material { emissiveColor 1 1 1 } } geometry Box { } }\n"
+    protos = "PROTO P0 [ ] { Shape { geometry Sphere { } } }\n" + "".join(
+        f"PROTO P{i} [ ] {{ Group {{ children [ {f'P{i - 1} {{ }} ' * 10}] }} }}\n" for i in range(1, 11))
     files = {
         "self.wrl": 'Inline { url "self.wrl" }\n' + box,
         "proto_self.wrl": 'EXTERNPROTO T [ field SFFloat s ] "proto_self.wrl#T"\nT { s 1 }\n' + box,
@@ -509,6 +511,13 @@ def test_hostile_scenes(work):
         "spheres.wrl": "Transform { translation 100 0 0 children [ DEF G0 Shape { geometry Sphere { } }\n" +
                        "".join(f"DEF G{i} Group {{ children [ {f'USE G{i - 1} ' * 10}] }}\n" for i in range(1, 6)) +
                        "] }\n" + box,
+        # Ten PROTOs, each using the one before it ten times: 10^10 nodes that Coin would copy as
+        # it reads; also deeper than the scanner goes, so that they are counted once that is cut.
+        "protos.wrl": protos + "Transform { translation 100 0 0 children P10 { } }\n" + box,
+        "deep_protos.wrl": protos + "Group { children [ " * 1100 + "P10 { }" + " ] }" * 1100 + "\n" + box,
+        # A few instances, twice where the box is: the picture of box.wrl, and no line.
+        "protos_few.wrl": "PROTO Lit [ field SFColor c 1 1 1 ] { " + box.replace("1 1 1", "IS c") + " }\n"
+                          "Lit { } Transform { children Lit { c 1 1 1 } }\n",
         "twice.wrl": 'Transform { translation -1.5 0 0 children Inline { url "box.wrl" } }\n'
                      'Transform { translation 1.5 0 0 children Inline { url "box.wrl" } }\n',
     }
@@ -523,6 +532,8 @@ def test_hostile_scenes(work):
     for name, text in files.items():
         with open(os.path.join(folder, name), "w") as file:
             file.write(text if name.endswith(".x3d") else "#VRML V2.0 utf8\n" + text)
+    protos_line = ("more than 1000000 nodes drawn, counting each PROTO instance's body; "
+                   "the nodes past them are left out")
     cases = [
         # scene, what its lines must say (each in a line of its own)
         ("self.wrl", ["self.wrl: self.wrl is this file itself; not followed"]),
@@ -537,6 +548,10 @@ def test_hostile_scenes(work):
         ("multiplied.wrl", ["more than 1000000 nodes drawn, counting each DEF drawn again by USE; "
                             "the nodes past them are left out"]),
         ("spheres.wrl", ["more than 10000000 triangles; the shapes past them are left out"]),
+        ("protos.wrl", [protos_line]),
+        ("deep_protos.wrl", [protos_line, "nodes nested deeper than 64 levels; what is deeper was left out"]),
+        ("box.wrl", []),
+        ("protos_few.wrl", []),
         ("outer.x3d", []),
     ] + [(f"url_{n}.wrl", [f"Inline {p}: not a regular file", f"ImageTexture {p}: not a regular file",
                            f"EXTERNPROTO {p}#P: not a regular file"])
@@ -560,8 +575,17 @@ def test_hostile_scenes(work):
             row = rows[24]
             check(min(row[20]) > 100 and min(row[44]) > 100 and max(row[32]) < 30,
                   f"twice.wrl: row 24 at 20, 32, 44 is {row[20]}, {row[32]}, {row[44]}")
+        elif scene == "protos_few.wrl":
+            check(rows == read_png(os.path.join(folder, "box.wrl.png")), "protos_few.wrl: not the picture of box.wrl")
         else:
             check(min(rows[24][32]) > 100, f"{scene}: the rest of the scene is not drawn")
+    # The Preview's trial reads the scene as a picture is made.
+    result = subprocess.run([os.path.join(os.path.dirname(CLI), "ovix-render"), "--vet", "--scene", "protos.wrl",
+                             "0 0 10", "0 0 0", "0 1 0"], capture_output=True, text=True, env=no_display_env(work),
+                            cwd=folder, timeout=150)
+    print(f"--vet protos.wrl: status {result.returncode}, {result.stderr.splitlines()}")
+    check(result.returncode == 0 and protos_line in result.stderr,
+          f"--vet protos.wrl: status {result.returncode}, {result.stderr!r}")
 
 
 def test_picture_target(work):

@@ -7,6 +7,7 @@
 
 #include "scene/read/byte_source.h"
 #include "scene/read/classic_scanner.h"
+#include "scene/vrml97/proto_expansion.h"
 #include "scene/vrml97/vrml97_from_x3d.h"
 
 namespace {
@@ -324,4 +325,55 @@ TEST(Vrml97FromX3d, Vrml97LosesOnlyWhatItHasNoFormFor) {
                             &error),
               CX3dRead::kFailed);
     EXPECT_EQ(error, ":3:7: expected a value for Shape, got '{'");
+}
+
+TEST(Vrml97FromX3d, ProtoInstancesAreCountedWithTheirBodiesAndThosePastTheBoundLeftOut) {
+    const std::string header = "#VRML V2.0 utf8\n";
+    // Its body's two nodes, made once as it is read and again for each of three instances.
+    const std::string lamp = "PROTO Lamp [ ] { Group { children DirectionalLight { } } }\n";
+    CVrml97Text out;
+    std::string error;
+    EXPECT_EQ(Vrml97FromX3d(MakeMemoryByteSource(header + lamp + "Lamp { } Lamp { }\nTransform { children Lamp { } }\n"),
+                            &out, &error, 5),
+              CX3dRead::kVrml97);
+    EXPECT_EQ(out.nodes, 5 + 2 + 3 * 2 + 1);
+    EXPECT_TRUE(out.limits.empty());
+
+    // Ten PROTOs, each using the one before it ten times: 10^10 nodes, of which the first that
+    // fit are kept; an instance left out takes its USEs and ROUTEs with it.
+    std::string text = header + "PROTO P0 [ ] { Shape { geometry Box { } } }\n";
+    for (int i = 1; i <= 10; ++i) {
+        text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [";
+        for (int j = 0; j < 10; ++j) text += " P" + std::to_string(i - 1) + " { }";
+        text += " ] } }\n";
+    }
+    text += "DEF Big P10 { } Group { children USE Big }\nROUTE Big.a TO T.b\nShape { geometry Sphere { } }\n";
+    ASSERT_EQ(Vrml97FromX3d(MakeMemoryByteSource(text), &out, &error), CX3dRead::kConverted) << error;
+    EXPECT_EQ(out.limits, std::vector<std::string>{"more than 1000000 nodes drawn, counting each PROTO instance's body; "
+                                                   "the nodes past them are left out"});
+    EXPECT_LE(out.nodes, kMaxDrawnNodes);
+    EXPECT_TRUE(out.leftOut.empty());
+    EXPECT_NE(out.text.find("DEF Big P10 { } Group { children USE Big }\nROUTE Big.a TO T.b\nShape { geometry Sphere { } }\n"),
+              std::string::npos);
+    // P6 keeps the three P5 that fit, P7 none of its P6; the P7 left are one node each.
+    EXPECT_NE(out.text.find("PROTO P7 [ ] { Group { children [" + std::string(11, ' ') + "] } }\n"), std::string::npos);
+    EXPECT_NE(out.text.find("PROTO P8 [ ] { Group { children [ P7 { } P7 { }"), std::string::npos);
+    Vrml97Types(out.text);
+
+    // Near the bound already, from the files read before: an instance that passes it goes, also
+    // as a node field's value, and so do the USE and ROUTE of it; a node past it goes as well.
+    ASSERT_EQ(Vrml97FromX3d(MakeMemoryByteSource(header + lamp +
+                                                 "Lamp { }\nTransform { children DEF L Lamp { } }\n"
+                                                 "Group { children USE L }\nROUTE L.on TO X.on\nShape { }\n"),
+                            &out, &error, kMaxDrawnNodes - 6),
+              CX3dRead::kConverted);
+    EXPECT_EQ(out.text, header + lamp + "Lamp { }\nTransform { children [ ] }\nGroup { children [ ] }\n\n\n");
+    EXPECT_EQ(out.nodes, kMaxDrawnNodes);
+
+    // A PROTO used in its own body would be copied without end.
+    ASSERT_EQ(Vrml97FromX3d(MakeMemoryByteSource(header + "PROTO Loop [ ] { Group { children Loop { } } }\nLoop { }\n"),
+                            &out, &error),
+              CX3dRead::kConverted);
+    EXPECT_EQ(out.text, header + "PROTO Loop [ ] { Group { children [ ] } }\nLoop { }\n");
+    EXPECT_EQ(out.limits, std::vector<std::string>{"PROTO Loop is used inside its own body; that use is left out"});
 }
