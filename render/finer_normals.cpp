@@ -8,7 +8,6 @@
 #include <Inventor/VRMLnodes/SoVRMLNormal.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/actions/SoCallbackAction.h>
-#include <Inventor/actions/SoSearchAction.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +37,18 @@ struct CCollected {
     std::map<SoNode*, std::vector<CTriangle>> triangles;  // each geometry's, from its first drawing
     std::set<SoNode*> done;
     SoNode* current = nullptr;  // the geometry being collected now
+    // The shapes drawn, each once: collected on the same walk, since a search for every path to
+    // each of half a million shapes takes longer to tear down than to draw them.
+    std::vector<SoVRMLShape*> shapes;
+    std::set<SoVRMLShape*> shapesSeen;
 };
+
+SoCallbackAction::Response ShapeSeen(void* data, SoCallbackAction*, const SoNode* node) {
+    auto* collected = static_cast<CCollected*>(data);
+    auto* shape = static_cast<SoVRMLShape*>(const_cast<SoNode*>(node));
+    if (collected->shapesSeen.insert(shape).second) collected->shapes.push_back(shape);
+    return SoCallbackAction::CONTINUE;
+}
 
 // The shapes whose normals Coin makes smooth, and whose colours are not per vertex.
 bool Smoothed(SoNode* node) {
@@ -93,19 +103,13 @@ void RefineSmoothShading(SoNode* root, long long maxTriangles) {
         action.addPreCallback(type, Before, &collected);
         action.addTriangleCallback(type, Triangle, &collected);
     }
+    action.addPreCallback(SoVRMLShape::getClassTypeId(), ShapeSeen, &collected);
     action.apply(root);
 
     // A textured one keeps its own: Coin gives the callbacks no texture coordinates to cut.
-    SoSearchAction search;
-    search.setType(SoVRMLShape::getClassTypeId());
-    search.setInterest(SoSearchAction::ALL);
-    search.setSearchingAll(TRUE);
-    search.apply(root);
-    std::vector<SoVRMLShape*> shapes;
+    const std::vector<SoVRMLShape*>& shapes = collected.shapes;
     std::set<SoNode*> textured;
-    for (int i = 0; i < search.getPaths().getLength(); ++i) {
-        auto* shape = static_cast<SoVRMLShape*>(search.getPaths()[i]->getTail());
-        shapes.push_back(shape);
+    for (SoVRMLShape* shape : shapes) {
         const auto* appearance = static_cast<const SoVRMLAppearance*>(shape->appearance.getValue());
         if (appearance != nullptr && appearance->isOfType(SoVRMLAppearance::getClassTypeId()) &&
             appearance->texture.getValue() != nullptr) {
