@@ -1,6 +1,7 @@
 #include "preview/preview_window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -366,6 +367,9 @@ void CPreviewWindow::ListViewpoints(const QString& path) {
         m_viewpoints->addItem(text);
     }
     m_viewpoints->setEnabled(!m_picks.empty());
+    // The open list as wide as its entries with their pictures, not cut to the closed box's width.
+    QAbstractItemView* open = m_viewpoints->view();
+    open->setMinimumWidth(open->sizeHintForColumn(0) + open->iconSize().width() + 2 * open->frameWidth() + 8);
     m_write->setEnabled(false);
     std::vector<std::string> indices;
     for (const CViewpointPick& pick : m_picks) indices.push_back(pick.index);

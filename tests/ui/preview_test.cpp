@@ -660,6 +660,13 @@ void RunInlineScript(const std::string& work) {
         ASSERT_TRUE(pictures.count() > 0 || pictures.wait(60000)) << "the Viewpoints' pictures never came";
         EXPECT_EQ(pictures.takeFirst().at(0).toInt(), 3);
         for (int item = 1; item <= 3; ++item) EXPECT_FALSE(list->itemIcon(item).isNull()) << "item " << item;
+        // Open, the list shows its longest entry whole beside its picture.
+        list->showPopup();
+        QAbstractItemView* open = list->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(open->window(), kStepTimeoutMs));
+        const int needed = open->fontMetrics().horizontalAdvance(list->itemText(3)) + open->iconSize().width();
+        EXPECT_GE(open->viewport()->width(), needed) << "the entries are cut in the open list";
+        list->hidePopup();
         for (const auto& [number, index] : {std::pair{2, "1.1"}, std::pair{3, "1.1.1"}}) {
             Choose(preview, number);
             CVector3 world[3];
