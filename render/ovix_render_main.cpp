@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "render/contact_sheet.h"
 #include "render/egl_offscreen.h"
+#include "render/gl_on_thread.h"
 #include "render/image.h"
 #include "render/open_guard.h"
 #include "render/render_camera.h"
@@ -219,12 +219,7 @@ int main(int argc, char** argv) {
     // Environment variables are set before the thread below starts reading them.
     setenv("GALLIVM_PERF", "nopt", 0);
     CEglOffscreen gl;
-    std::string glError;
-    bool glMade = false;
-    std::thread glMaker([&] {
-        glMade = gl.Create(options.width, options.height, platform ? platform : "", glError);
-        if (glMade) gl.Release();
-    });
+    CGlOnThread glMaker(gl, options.width, options.height, platform ? platform : "");
 
     CRenderCamera camera;
     if (!options.viewpoint.empty()) {
@@ -266,9 +261,8 @@ int main(int argc, char** argv) {
     std::string error;
     GuardOpens(true);
     const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
-    glMaker.join();
     // Without GL nothing can be drawn, whatever the scene: that is said first.
-    if (!glMade || !gl.MakeCurrent(glError)) {
+    if (std::string glError; !glMaker.Take(glError)) {
         Say("--render: " + glError);
         Leave(2);
     }

@@ -17,12 +17,12 @@
 #include <numbers>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "camera/tour_path.h"
 #include "cli/tour_keys.h"
 #include "render/egl_offscreen.h"
+#include "render/gl_on_thread.h"
 #include "render/frame_workers.h"
 #include "render/image.h"
 #include "render/render_camera.h"
@@ -326,18 +326,13 @@ int RunTourFrames(int argc, char** argv) {
         // As for one picture: the GL context is made on a thread of its own while this one
         // reads the scene. Every way out below is Leave(), which does not wait for that thread.
         CEglOffscreen gl;
-        std::string glError;
-        bool glMade = false;
-        std::thread glMaker([&] {
-            glMade = gl.Create(options.width, options.height, platform ? platform : "", glError);
-            if (glMade) gl.Release();
-        });
+        CGlOnThread glMaker(gl, options.width, options.height, platform ? platform : "");
         CSceneRenderer renderer;
         renderer.KeepSceneCompiled();
         std::string error;
         const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
-        glMaker.join();
-        if (!glMade || !gl.MakeCurrent(glError)) {
+        std::string glError;
+        if (!glMaker.Take(glError)) {
             std::fprintf(stderr, "ovix-cli: --render-frames: %s\n", glError.c_str());
             Leave(2);
         }
