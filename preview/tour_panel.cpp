@@ -22,6 +22,7 @@
 #include "platform/window_functions.h"
 #include "res/resource.h"
 #include "scene/edit/nodes_add.h"
+#include "text/node_name.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ CTourPanel::CTourPanel(QWidget* calculator, QWidget* parent) : QWidget(parent), 
     m_loop = new QCheckBox(QStringLiteral("Loop"), this);
     m_loop->setObjectName(QStringLiteral("tourLoop"));
     m_loop->setToolTip(QStringLiteral("Play it again and again"));
+    m_name = new QLineEdit(QStringLiteral("Tour"), this);
+    m_name->setObjectName(QStringLiteral("tourName"));
+    m_name->setToolTip(QStringLiteral("The tour's DEF name in the scene; its clock and interpolators are named after it (TourClock, …)"));
     m_play = new QPushButton(QStringLiteral("&Play"), this);
     m_play->setObjectName(QStringLiteral("tourPlay"));
     m_play->setToolTip(QStringLiteral("Play the tour in the picture at its real speed"));
@@ -86,8 +90,14 @@ CTourPanel::CTourPanel(QWidget* calculator, QWidget* parent) : QWidget(parent), 
     controls->addWidget(m_down, 1, 1);
     controls->addWidget(m_duration, 2, 0);
     controls->addWidget(m_loop, 2, 1);
-    controls->addWidget(m_play, 3, 0);
-    controls->addWidget(m_write, 3, 1);
+    auto* naming = new QHBoxLayout;
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    nameLabel->setBuddy(m_name);
+    naming->addWidget(nameLabel);
+    naming->addWidget(m_name, 1);
+    controls->addLayout(naming, 3, 0, 1, 2);
+    controls->addWidget(m_play, 4, 0);
+    controls->addWidget(m_write, 4, 1);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list, 1);
@@ -191,6 +201,7 @@ void CTourPanel::EnableButtons() {
     m_down->setEnabled(!playing && row >= 0 && row + 1 < count);
     m_duration->setEnabled(!playing);
     m_loop->setEnabled(!playing);
+    m_name->setEnabled(!playing);
     m_play->setEnabled(playing || count >= 2);
     m_play->setText(playing ? QStringLiteral("&Stop") : QStringLiteral("&Play"));
     m_write->setEnabled(!playing && count >= 2 && !m_scenePath.isEmpty());
@@ -246,12 +257,17 @@ void CTourPanel::WriteToScene() {
     const double duration = m_duration->value();
     const bool loop = m_loop->isChecked();
     const QString name = QFileInfo(m_scenePath).fileName();
+    const std::string def = m_name->text().trimmed().toStdString();
+    if (const std::string problem = NameProblem(def); !problem.empty()) {
+        emit Message(QStringLiteral("The tour's name: %1").arg(QString::fromStdString(problem)));
+        return;
+    }
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Write Tour to Scene"),
-        QStringLiteral("Add a tour through %1 keys, %2 s%3, as DEF Tour to %4?\n\nThe file is rewritten in place.")
+        QStringLiteral("Add a tour through %1 keys, %2 s%3, as DEF %4 to %5?\n\nThe file is rewritten in place.")
             .arg(m_keys.size())
             .arg(duration)
-            .arg(loop ? QStringLiteral(" looping") : QString(), m_scenePath),
+            .arg(loop ? QStringLiteral(" looping") : QString(), QString::fromStdString(def), m_scenePath),
         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes) return;
 
@@ -263,6 +279,7 @@ void CTourPanel::WriteToScene() {
     CTourSettings settings;
     settings.duration = duration;
     settings.loop = loop;
+    settings.name = def;
     // The picture's field of view, when it is not the one a Viewpoint has without it (which
     // VRML writes 0.785398).
     if (std::abs(m_fieldOfView - std::numbers::pi / 4) > 1e-6) {

@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
@@ -80,6 +81,7 @@ private:
     QPushButton* m_down = nullptr;
     QDoubleSpinBox* m_duration = nullptr;
     QCheckBox* m_loop = nullptr;
+    QLineEdit* m_name = nullptr;  // the tour's DEF name, and its nodes' after it
     QPushButton* m_play = nullptr;
     QPushButton* m_write = nullptr;
 

@@ -249,7 +249,12 @@ void RunTourScript(const std::string& work) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), 3);
 
-        if (const char* shot = std::getenv("OVIX_TOUR_SCREENSHOT")) preview->grab().save(QString::fromLocal8Bit(shot));
+        if (const char* shot = std::getenv("OVIX_TOUR_SCREENSHOT")) {
+            // The README's picture: the Preview at its first-time size, whatever this screen's.
+            preview->resize(480, 430);
+            QApplication::processEvents();
+            preview->grab().save(QString::fromLocal8Bit(shot));
+        }
 
         // Changed on disk after it was read: refused, the file left as the other program made it.
         const std::string other = work + "/other.wrl";
@@ -268,6 +273,19 @@ void RunTourScript(const std::string& work) {
         Confirm(write, QMessageBox::Yes);
         EXPECT_EQ(ReadAll(other), changed);
         EXPECT_TRUE(message->text().contains(QStringLiteral("already has a node named Tour"))) << message->text().toStdString();
+        // Named anew it goes in beside the first; a name no scene can hold is refused before asking.
+        auto* name = preview->findChild<QLineEdit*>(QStringLiteral("tourName"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("2 Tour"));
+        write->click();
+        EXPECT_EQ(ReadAll(other), changed);
+        EXPECT_TRUE(message->text().startsWith(QStringLiteral("The tour's name: "))) << message->text().toStdString();
+        name->setText(QStringLiteral("Second"));
+        Confirm(write, QMessageBox::Yes);
+        const std::string both = ReadAll(other);
+        EXPECT_NE(both.find("DEF Second Viewpoint"), std::string::npos) << both;
+        EXPECT_NE(both.find("DEF SecondClock TimeSensor"), std::string::npos) << both;
+        EXPECT_NE(both.find("DEF Tour Viewpoint"), std::string::npos) << both;
 
         preview->close();
         QTest::keyClick(window, Qt::Key_Escape);
