@@ -238,7 +238,10 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     if (!restoreGeometry(settings.value("geometry").toByteArray())) {
         // First time: beside the calculator, on its right.
         resize(480, 400);
-        if (calculator != nullptr && calculator->screen() != nullptr) {
+        // A Wayland compositor places windows itself and tells no client where they are: there
+        // is nothing to be beside, and no reason to be narrower.
+        const bool placed = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        if (placed && calculator != nullptr && calculator->screen() != nullptr) {
             // Not shown yet, so its frame is not known: the calculator's frame margins stand in.
             const QSize margins = calculator->frameGeometry().size() - calculator->geometry().size();
             const QRect frame = PlaceBeside(calculator->frameGeometry(), size() + margins,

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QOpenGLWidget>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,6 +97,11 @@ void RunPreviewScript(const std::string& work) {
         QWidget* preview = PressF3(window);
         ASSERT_NE(preview, nullptr) << "F3 opened no preview";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
+        // On Wayland the compositor places it: the first time at its own size, not made narrower
+        // to fit beside a calculator whose place nobody knows.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            EXPECT_EQ(preview->width(), std::min(480, preview->screen()->availableGeometry().width()));
+        }
         auto* view = preview->findChild<QOpenGLWidget*>();
         ASSERT_NE(view, nullptr);
         int swapped = 0;
