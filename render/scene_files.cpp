@@ -316,13 +316,13 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     // The bytes, at most what is left of the scene's.
     std::string bytes;
     bool over = false;
-    if (!ReadText(path, m_limits.bytes - m_bytes, bytes, why, over) && over) {
-        if (!m_bytesNoted) Note(shown + ": more than " + MiB(m_limits.bytes) + " of scene text in all; not read");
-        m_bytesNoted = true;
-        return nullptr;
-    }
-    if (!why.empty()) {
-        error = shown + ": " + why;
+    if (!ReadText(path, m_limits.bytes - m_bytes, bytes, why, over)) {
+        if (!over) {
+            error = shown + ": " + why;
+        } else if (!m_bytesNoted) {
+            Note(shown + ": more than " + MiB(m_limits.bytes) + " of scene text in all; not read");
+            m_bytesNoted = true;
+        }
         return nullptr;
     }
     m_bytes += bytes.size();
