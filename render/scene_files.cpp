@@ -26,6 +26,7 @@
 #include "render/instance_limits.h"
 #include "render/scene_text_guard.h"
 #include "scene/read/byte_source.h"
+#include "scene/read/scene_events.h"
 #include "scene/vrml97/vrml97_from_x3d.h"
 
 namespace {
@@ -63,6 +64,28 @@ int OpenRegular(const std::string& path, std::string& why) {
 std::string Folder(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The bytes of a file, gunzipped, at most max of them; false with why, and over when there are
+// more (a gzip bomb's stop too).
+bool ReadText(const std::string& path, std::uint64_t max, std::string& bytes, std::string& why, bool& over) {
+    CGunzipLimits gunzip;
+    gunzip.maxBytes = max;
+    std::unique_ptr<CByteSource> source = OpenByteSource(path, gunzip, &why);
+    over = false;
+    if (!source) return false;
+    std::string_view chunk;
+    while (source->Next(chunk)) {
+        if (bytes.size() + chunk.size() > max) {
+            over = true;
+            return false;
+        }
+        bytes.append(chunk);
+    }
+    if (source->Error().empty()) return true;
+    over = bytes.size() + (std::uint64_t{1} << 20) > max && source->IsGzip();
+    why = source->Error();
+    return false;
 }
 
 // ---- Textures: their size read from their first bytes, before simage allocates for them.
@@ -195,6 +218,17 @@ void CSceneFiles::Note(std::string line) {
     if (std::find(m_messages.begin(), m_messages.end(), line) == m_messages.end()) m_messages.push_back(std::move(line));
 }
 
+void CSceneFiles::NoteLimits(const std::string& shown, const CVrml97Text& text) {
+    for (std::size_t i = 0; i < text.limits.size(); ++i) {
+        // The bound on nodes is the scene's: once past it, every file read after is too.
+        if (text.pastBound && i + 1 == text.limits.size()) {
+            if (m_nodesNoted) continue;
+            m_nodesNoted = true;
+        }
+        Note(shown + ": " + text.limits[i]);
+    }
+}
+
 std::vector<std::string> CSceneFiles::TakeMessages() {
     std::vector<std::string> out;
     out.swap(m_messages);
@@ -211,6 +245,10 @@ std::vector<std::string> CSceneFiles::TakeTextureMessages() {
 }
 
 std::string CSceneFiles::Resolve(const std::string& url, std::string& why) const {
+    return ResolveFrom(url, m_reading.empty() ? std::string() : m_reading.back().path, why);
+}
+
+std::string CSceneFiles::ResolveFrom(const std::string& url, const std::string& from, std::string& why) const {
     std::string file = url.substr(0, url.find('#'));
     if (file.starts_with("file://")) file.erase(0, 7);
     const auto colon = file.find(':');
@@ -218,8 +256,8 @@ std::string CSceneFiles::Resolve(const std::string& url, std::string& why) const
         why = "only local files are read";
         return {};
     }
-    if (file.front() == '/' || m_reading.empty()) return file;
-    const std::string folder = Folder(m_reading.back().path);
+    if (file.front() == '/' || from.empty()) return file;
+    const std::string folder = Folder(from);
     return folder == "." ? file : folder + "/" + file;
 }
 
@@ -276,32 +314,15 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     }
 
     // The bytes, at most what is left of the scene's.
-    CGunzipLimits gunzip;
-    gunzip.maxBytes = m_limits.bytes - m_bytes;
-    std::unique_ptr<CByteSource> source = OpenByteSource(path, gunzip, &why);
     std::string bytes;
     bool over = false;
-    if (source) {
-        std::string_view chunk;
-        while (source->Next(chunk)) {
-            if (m_bytes + bytes.size() + chunk.size() > m_limits.bytes) {
-                over = true;
-                break;
-            }
-            bytes.append(chunk);
+    if (!ReadText(path, m_limits.bytes - m_bytes, bytes, why, over)) {
+        if (!over) {
+            error = shown + ": " + why;
+        } else if (!m_bytesNoted) {
+            Note(shown + ": more than " + MiB(m_limits.bytes) + " of scene text in all; not read");
+            m_bytesNoted = true;
         }
-        if (!over && !source->Error().empty()) {
-            over = m_bytes + bytes.size() + (std::uint64_t{1} << 20) > m_limits.bytes && source->IsGzip();
-            why = source->Error();
-        }
-    }
-    if (over) {
-        if (!m_bytesNoted) Note(shown + ": more than " + MiB(m_limits.bytes) + " of scene text in all; not read");
-        m_bytesNoted = true;
-        return nullptr;
-    }
-    if (!source || !why.empty()) {
-        error = shown + ": " + why;
         return nullptr;
     }
     m_bytes += bytes.size();
@@ -309,8 +330,12 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     if (m_protos != nullptr) m_protos->Declare(path);
 
     CVrml97Text converted;
-    // Coin copies a PROTO's body for each instance while it reads: they are counted here.
-    const CX3dRead x3d = Vrml97FromX3d(MakeMemoryByteSource(bytes), &converted, &why, m_nodes);
+    // Coin copies a PROTO's body for each instance while it reads: they are counted here, an
+    // EXTERNPROTO's on its file. This file is open while they are, as it will be for the fetcher.
+    m_counting.push_back({id, {}, false});
+    const CExternProtoSize externSize = [this, path](const CExternProtoText& d) { return ExternProtoSize(path, d); };
+    const CX3dRead x3d = Vrml97FromX3d(MakeMemoryByteSource(bytes), &converted, &why, m_nodes, externSize);
+    m_counting.pop_back();
     if (x3d == CX3dRead::kFailed || x3d == CX3dRead::kNotAScene) {
         error = shown + why;
         return nullptr;
@@ -319,7 +344,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     if (x3d == CX3dRead::kConverted) {
         bytes = std::move(converted.text);
         if (const std::string line = LeftOutLine(converted.leftOut); !line.empty()) Note(shown + ": " + line);
-        for (const std::string& line : converted.limits) Note(shown + ": " + line);
+        NoteLimits(shown, converted);
     }
 
     m_reading.push_back({id, path, shown});
@@ -352,10 +377,13 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         // Too deep for the scanner, its nodes were not counted: they are, now that it is cut.
         CVrml97Text again;
         std::string ignored;
-        if (Vrml97FromX3d(MakeMemoryByteSource(guarded.text), &again, &ignored, m_nodes) == CX3dRead::kConverted) {
+        m_counting.push_back({id, {}, false});
+        const CX3dRead cut = Vrml97FromX3d(MakeMemoryByteSource(guarded.text), &again, &ignored, m_nodes, externSize);
+        m_counting.pop_back();
+        if (cut == CX3dRead::kConverted) {
             guarded.text = std::move(again.text);
             if (const std::string line = LeftOutLine(again.leftOut); !line.empty()) Note(shown + ": " + line);
-            for (const std::string& line : again.limits) Note(shown + ": " + line);
+            NoteLimits(shown, again);
         }
         if (ignored.empty()) m_nodes = again.nodes;
     }
@@ -403,4 +431,93 @@ void CSceneFiles::ExpandInlines(SoNode* root) {
         }
         node->unref();
     }
+}
+
+long long CSceneFiles::ExternProtoSize(const std::string& from, const CExternProtoText& declaration) {
+    for (const std::string& url : declaration.urls) {
+        std::string why;
+        const std::string path = ResolveFrom(url, from, why);
+        const CProtoCount* count = path.empty() ? nullptr : CountProtos(path);
+        if (count == nullptr) continue;
+        if (count->uncounted) return kMaxDrawnNodes + 1;
+        const auto hash = url.find('#');
+        const std::string name = hash == std::string::npos ? count->first : url.substr(hash + 1);
+        if (const auto size = count->sizes.find(name); size != count->sizes.end()) return size->second;
+    }
+    return 1;
+}
+
+const CSceneFiles::CProtoCount* CSceneFiles::CountProtos(const std::string& path) {
+    std::string why;
+    const int fd = OpenRegular(path, why);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    ::fstat(fd, &st);
+    ::close(fd);
+    const CFileId id{st.st_dev, st.st_ino};
+    const auto open = [&](const CFileId& file) {
+        return std::any_of(m_reading.begin(), m_reading.end(), [&](const CReading& r) { return r.id == file; }) ||
+               std::any_of(m_counting.begin(), m_counting.end(), [&](const CCounting& c) { return c.id == file; });
+    };
+    // Whoever asks (a file being counted) depends on what this one found.
+    const auto tell = [&](const std::vector<CFileId>& loops, bool deep) {
+        if (m_counting.empty()) return;
+        m_counting.back().loops.insert(m_counting.back().loops.end(), loops.begin(), loops.end());
+        m_counting.back().deep = m_counting.back().deep || deep;
+    };
+    if (open(id)) {
+        tell({id}, false);
+        return nullptr;
+    }
+    const int depth = static_cast<int>(m_reading.size() + m_counting.size());
+    // A count holds where its loops are the same and no file it read is now too deep.
+    if (const auto known = m_counts.find(id); known != m_counts.end() &&
+                                              std::all_of(known->second.loops.begin(), known->second.loops.end(), open) &&
+                                              (!known->second.deep || depth >= known->second.depth)) {
+        tell(known->second.loops, known->second.deep);
+        return &known->second;
+    }
+    if (depth >= m_limits.fileDepth) {
+        tell({}, true);
+        return nullptr;
+    }
+    std::string bytes;
+    bool over = false;
+    const bool countingShort = m_limits.bytes - m_countBytes < m_limits.bytes - m_bytes;
+    const bool read = ReadText(path, std::min(m_limits.bytes - m_bytes, m_limits.bytes - m_countBytes), bytes, why, over);
+    m_countBytes += bytes.size();
+    CProtoCount count;
+    count.depth = depth;
+    if (read) {
+        const CExternProtoSize externSize = [this, path](const CExternProtoText& d) { return ExternProtoSize(path, d); };
+        CVrml97Text counted;
+        m_counting.push_back({id, {}, false});
+        CX3dRead x3d = Vrml97FromX3d(MakeMemoryByteSource(bytes), &counted, &why, 0, externSize);
+        if (counted.tooDeep) {
+            // As it is read: cut where it is too deep, then counted.
+            const CGuardedText guarded =
+                GuardVrmlText(bytes, m_limits.nesting, [](std::string_view, const std::string& url) { return url; });
+            counted = {};
+            x3d = Vrml97FromX3d(MakeMemoryByteSource(guarded.text), &counted, &why, 0, externSize);
+        }
+        CCounting done = std::move(m_counting.back());
+        m_counting.pop_back();
+        std::erase(done.loops, id);
+        std::sort(done.loops.begin(), done.loops.end());
+        done.loops.erase(std::unique(done.loops.begin(), done.loops.end()), done.loops.end());
+        count.loops = std::move(done.loops);
+        count.deep = done.deep;
+        if (x3d == CX3dRead::kConverted || x3d == CX3dRead::kVrml97) {
+            count.sizes = std::move(counted.protoSizes);
+            count.first = std::move(counted.firstProto);
+        }
+    } else if (over && countingShort) {
+        // Past what may be read for counting, though the fetcher could still read it: its
+        // instances are taken to pass the bound, rather than drawn uncounted.
+        count.uncounted = true;
+    }
+    tell(count.loops, count.deep);
+    CProtoCount& kept = m_counts[id];
+    kept = std::move(count);
+    return &kept;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+struct CExternProtoText;
+struct CVrml97Text;
 class CExternProtoFetcher;
 class SoNode;
 class SoSeparator;
@@ -57,8 +59,25 @@ private:
     SoSeparator* ReadFile(const std::string& path, const std::string& shown, std::string& error);
     // The path a URL of the current file names; empty with the reason when it names none.
     std::string Resolve(const std::string& url, std::string& why) const;
+    std::string ResolveFrom(const std::string& url, const std::string& from, std::string& why) const;
+    // Coin copies an EXTERNPROTO's body for each instance as it reads: what an instance makes,
+    // counted on the file as the fetcher would read it (the first URL that gives the PROTO);
+    // 1 when none can be read, as the fetcher then stands in an empty one.
+    long long ExternProtoSize(const std::string& from, const CExternProtoText& declaration);
+    struct CProtoCount {
+        std::map<std::string, long long, std::less<>> sizes;  // what an instance of each makes
+        std::string first;
+        std::vector<CFileId> loops;  // the counts hold while these files are open
+        bool deep = false;           // and while the files are no less deep
+        int depth = 0;
+        bool uncounted = false;  // past the bytes counting may read
+    };
+    // The PROTOs of the file at path, counted; null when it cannot be read or leads back to an
+    // open file.
+    const CProtoCount* CountProtos(const std::string& path);
     void ExpandInlines(SoNode* root);
     void Note(std::string line);
+    void NoteLimits(const std::string& shown, const CVrml97Text& text);
 
     CSceneLimits m_limits;
     CExternProtoFetcher* m_protos = nullptr;
@@ -72,5 +91,15 @@ private:
     std::vector<std::string> m_messages;
     std::uint64_t m_bytes = 0;
     long long m_nodes = 0;  // counted on the text of the files read, PROTO bodies for each instance
+
+    struct CCounting {
+        CFileId id;
+        std::vector<CFileId> loops;  // the open files it led back to, not read, as the fetcher will not
+        bool deep = false;           // a file was not read for being too deep
+    };
+    std::vector<CCounting> m_counting;  // the files whose PROTOs are being counted, outermost first
+    std::map<CFileId, CProtoCount> m_counts;
+    std::uint64_t m_countBytes = 0;  // read for counting, within the scene's bytes again
     bool m_bytesNoted = false;
+    bool m_nodesNoted = false;
 };

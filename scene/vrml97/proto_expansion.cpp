@@ -15,9 +15,25 @@ CProtoExpansion::CVerdict CProtoExpansion::BeginNode(std::string_view type) {
     return CVerdict::kKept;
 }
 
+void CProtoExpansion::ExternProto(std::string_view name, long long size) {
+    size = std::max(1LL, size);
+    if (size == 1) {
+        m_sizes.erase(std::string(name));
+    } else {
+        m_sizes[std::string(name)] = size;
+    }
+    if (!m_bodies.empty()) return;
+    if (m_firstTop.empty()) m_firstTop = name;
+    m_top[std::string(name)] = size;
+}
+
 void CProtoExpansion::EndProtoBody() {
     if (m_bodies.empty()) return;
     // An instance's node stands for its body's first node: an empty body still makes one.
-    m_sizes[m_bodies.back().name] = std::max(1LL, m_bodies.back().nodes);
+    const CBody body = std::move(m_bodies.back());
     m_bodies.pop_back();
+    m_sizes[body.name] = std::max(1LL, body.nodes);
+    if (!m_bodies.empty()) return;
+    if (m_firstTop.empty()) m_firstTop = body.name;
+    m_top[body.name] = std::max(1LL, body.nodes);
 }

@@ -26,14 +26,18 @@ public:
     };
     // A node opens, one not inside a node that is left out already.
     CVerdict BeginNode(std::string_view type);
-    // An EXTERNPROTO's body is in another file, read and counted as its own: here an instance
-    // is one node.
-    void ExternProto(std::string_view name) { m_sizes.erase(std::string(name)); }
+    // An EXTERNPROTO's body is in another file: size is what an instance makes, counted on that
+    // file by whoever can read it (1 when none can).
+    void ExternProto(std::string_view name, long long size = 1);
     void BeginProtoBody(std::string_view name) { m_bodies.push_back({std::string(name), 0}); }
     void EndProtoBody();
 
     // The nodes kept, in all, counted ones included.
     long long Nodes() const { return m_total; }
+    // The nodes an instance of a PROTO or EXTERNPROTO declared outside any body makes, by name,
+    // and the first of them in the file (a URL without #Name names that one).
+    const std::map<std::string, long long, std::less<>>& TopSizes() const { return m_top; }
+    const std::string& FirstTop() const { return m_firstTop; }
 
 private:
     struct CBody {
@@ -44,4 +48,6 @@ private:
     long long m_total;
     std::map<std::string, long long, std::less<>> m_sizes;  // a PROTO's name: its body's nodes
     std::vector<CBody> m_bodies;                           // the bodies open, outermost first
+    std::map<std::string, long long, std::less<>> m_top;
+    std::string m_firstTop;
 };

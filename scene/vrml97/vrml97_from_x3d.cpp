@@ -437,7 +437,8 @@ private:
 
 }  // namespace
 
-CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error, long long counted) {
+CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error, long long counted,
+                       const CExternProtoSize& externSize) {
     out->nodes = counted;  // X3D's PROTOs are left out: nothing of it is copied
     CSceneEncoding encoding = CSceneEncoding::kVrml97;
     std::unique_ptr<CByteSource> scene = PeekSceneEncoding(std::move(source), &encoding, error);
@@ -450,7 +451,7 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
         // Scanned first, so that a broken file is told in the listing's words.
         std::string all;
         CKeepingSource keeping(*scene, all);
-        CVrml97LeftOut finder(all, counted);
+        CVrml97LeftOut finder(all, counted, kMaxDrawnNodes, externSize);
         CScanError scanError;
         if (!ScanScene(keeping, encoding, finder, scanError)) {
             // Nesting past the scanner's bound is no fault of the file: the renderer cuts it.
@@ -463,7 +464,10 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
         }
         out->leftOut = finder.LeftOut();
         out->limits = finder.Limits();
+        out->pastBound = finder.PastBound();
         out->nodes = finder.Nodes();
+        out->protoSizes = finder.ProtoSizes();
+        out->firstProto = finder.FirstProto();
         if (out->leftOut.empty() && out->limits.empty()) return CX3dRead::kVrml97;
         out->text = finder.Text();
         return CX3dRead::kConverted;

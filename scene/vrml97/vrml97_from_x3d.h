@@ -4,11 +4,13 @@
 // file comes back converted only when something in it had to be left out (scene/vrml97/vrml97_left_out.h).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/read/byte_source.h"
+#include "scene/vrml97/vrml97_left_out.h"
 
 struct CVrml97Text {
     std::string text;  // from "#VRML V2.0 utf8" on
@@ -18,7 +20,12 @@ struct CVrml97Text {
     // VRML97: a line for each bound that was hit (PROTO instances past the bound on nodes) and
     // the nodes counted, those of the files read before included.
     std::vector<std::string> limits;
+    bool pastBound = false;  // the last of limits is the bound on nodes
     long long nodes = 0;
+    // VRML97: what an instance of each PROTO or EXTERNPROTO declared at the top makes, and the
+    // first of them (what a URL without #Name gives).
+    std::map<std::string, long long, std::less<>> protoSizes;
+    std::string firstProto;
     // VRML97 nested deeper than the scanner takes: nothing was counted or left out.
     bool tooDeep = false;
 };
@@ -30,9 +37,10 @@ enum class CX3dRead {
     kFailed,  // *error says why, as LoadScene spells it: ": why" or ":line:column: why"
 };
 
-// counted: the nodes of the scene's files read before this one (see proto_expansion.h).
+// counted: the nodes of the scene's files read before this one (see proto_expansion.h);
+// externSize: what an instance of one of its EXTERNPROTOs makes.
 CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, std::string* error,
-                       long long counted = 0);
+                       long long counted = 0, const CExternProtoSize& externSize = {});
 CX3dRead Vrml97FromX3d(const std::string& path, CVrml97Text* out, std::string* error);
 
 // "left out what VRML97 has no form for: A, B.c", or empty when nothing was.

@@ -122,7 +122,7 @@ void CVrml97LeftOut::UseNode(std::string_view name, const CSourcePos& at) {
 
 void CVrml97LeftOut::ExternProto(const CExternProtoText& declaration) {
     m_protos.emplace(declaration.name);
-    m_expansion.ExternProto(declaration.name);
+    m_expansion.ExternProto(declaration.name, m_externSize ? m_externSize(declaration) : 1);
 }
 
 void CVrml97LeftOut::BeginProtoBody(std::string_view protoName, const CSourcePos&) {

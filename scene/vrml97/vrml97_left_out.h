@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,12 +14,18 @@
 #include "scene/read/scene_events.h"
 #include "scene/vrml97/proto_expansion.h"
 
+// The nodes an instance of an EXTERNPROTO makes, counted on the file its URLs name; 1 when
+// none can be read (its instances are drawn as nothing).
+using CExternProtoSize = std::function<long long(const CExternProtoText&)>;
+
 class CVrml97LeftOut : public CSceneEventsIgnored {
 public:
     // all is the scene's text as far as the scanner has read it: it grows while the scan runs.
-    // counted: the nodes of the scene's files read before, towards maxNodes.
-    explicit CVrml97LeftOut(const std::string& all, long long counted = 0, long long maxNodes = kMaxDrawnNodes)
-        : m_all(all), m_expansion(maxNodes, counted), m_maxNodes(maxNodes) {}
+    // counted: the nodes of the scene's files read before, towards maxNodes. Without
+    // externSize an EXTERNPROTO's instance is one node.
+    explicit CVrml97LeftOut(const std::string& all, long long counted = 0, long long maxNodes = kMaxDrawnNodes,
+                            CExternProtoSize externSize = {})
+        : m_all(all), m_expansion(maxNodes, counted), m_maxNodes(maxNodes), m_externSize(std::move(externSize)) {}
 
     void BeginNode(std::string_view type, std::string_view def, const CSourcePos& at,
                    std::uint64_t insertOffset) override;
@@ -33,8 +40,13 @@ public:
     std::vector<std::string> LeftOut() const { return {m_leftOut.begin(), m_leftOut.end()}; }
     // One line for each bound that was hit: nodes past the count, a PROTO inside its own body.
     std::vector<std::string> Limits() const;
+    // The bound on nodes was hit: the last of Limits() says so.
+    bool PastBound() const { return m_pastBound; }
     // The nodes kept, PROTO bodies counted for each instance, and counted ones.
     long long Nodes() const { return m_expansion.Nodes(); }
+    // What an instance of each PROTO or EXTERNPROTO declared at the top makes, and the first.
+    const std::map<std::string, long long, std::less<>>& ProtoSizes() const { return m_expansion.TopSizes(); }
+    const std::string& FirstProto() const { return m_expansion.FirstTop(); }
     // The whole scanned text less what was left out; call after the scan.
     std::string Text() const;
 
@@ -63,6 +75,7 @@ private:
     std::set<std::string> m_leftOut;
     CProtoExpansion m_expansion;
     long long m_maxNodes;
+    CExternProtoSize m_externSize;
     bool m_pastBound = false;
     std::set<std::string> m_loops;  // PROTOs used inside their own bodies
     std::vector<CSpan> m_spans;

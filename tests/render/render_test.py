@@ -4,6 +4,7 @@ picture's centre and its up marker straight above; a box of known size covering 
 pixels it must; the same box framed as a real VRML browser (view3dscene, under an Xvfb of the
 test's own) frames it; and one-line messages, no crash, for scenes that cannot be read whole.
 Usage: render_test.py OVIX_CLI WORK_DIR"""
+import gzip
 import math
 import os
 import shutil
@@ -520,7 +521,26 @@ def test_hostile_scenes(work):
                           "Lit { } Transform { children Lit { c 1 1 1 } }\n",
         "twice.wrl": 'Transform { translation -1.5 0 0 children Inline { url "box.wrl" } }\n'
                      'Transform { translation 1.5 0 0 children Inline { url "box.wrl" } }\n',
+        # An EXTERNPROTO's body is copied for each instance too: a PROTO of 1,001 nodes in a
+        # gzipped file (its first PROTO), used 100 times by a PROTO of a second file, used 100
+        # times by a third, used ten times here: 10^8 nodes.
+        "sub/chain1.wrl": 'EXTERNPROTO E0 [ ] [ "missing.wrl" "big_proto.wrl.gz" ]\n'
+                          "PROTO E1 [ ] { Group { children [ " + "E0 { } " * 100 + "] } }\n",
+        "sub/chain2.wrl": 'EXTERNPROTO E1 [ ] "chain1.wrl#E1"\n'
+                          "PROTO E2 [ ] { Group { children [ " + "E1 { } " * 100 + "] } }\n",
+        "extern_chain.wrl": box + 'EXTERNPROTO E2 [ ] "sub/chain2.wrl#E2"\n'
+                            "Transform { translation 100 0 0 children [ " + "E2 { } " * 10 + "] }\n",
+        # Two files whose PROTOs use each other's: the loop is named and not followed.
+        "sub/loop_a.wrl": 'EXTERNPROTO B [ ] "loop_b.wrl#B"\nPROTO A [ ] { Group { children B { } } }\n',
+        "sub/loop_b.wrl": 'EXTERNPROTO A [ ] "loop_a.wrl#A"\nPROTO B [ ] { Group { children A { } } }\n',
+        "extern_loop.wrl": 'EXTERNPROTO A [ ] "sub/loop_a.wrl#A"\nA { }\n' + box,
+        # A few instances of a PROTO of another file: the picture of box.wrl, and no line.
+        "sub/lit.wrl": "PROTO Lit [ field SFColor c 1 1 1 ] { " + box.replace("1 1 1", "IS c") + " }\n",
+        "extern_few.wrl": 'EXTERNPROTO Lit [ field SFColor c ] "sub/lit.wrl#Lit"\n'
+                          "Lit { } Transform { children Lit { c 1 1 1 } }\n",
     }
+    with gzip.open(os.path.join(folder, "sub", "big_proto.wrl.gz"), "wt") as file:
+        file.write("#VRML V2.0 utf8\nPROTO Big [ ] { Group { children [ " + "Transform { } " * 1000 + "] } }\n")
     for name in ("/dev/zero", "/dev/urandom", "fifo"):
         files[f"url_{os.path.basename(name)}.wrl"] = (
             f'Inline {{ url "{name}" }}\nEXTERNPROTO P [ ] "{name}#P"\n' +
@@ -552,6 +572,9 @@ def test_hostile_scenes(work):
         ("deep_protos.wrl", [protos_line, "nodes nested deeper than 64 levels; what is deeper was left out"]),
         ("box.wrl", []),
         ("protos_few.wrl", []),
+        ("extern_chain.wrl", [protos_line]),
+        ("extern_loop.wrl", ["loop_a.wrl#A is sub/loop_a.wrl#A, which holds this file; not followed"]),
+        ("extern_few.wrl", []),
         ("outer.x3d", []),
     ] + [(f"url_{n}.wrl", [f"Inline {p}: not a regular file", f"ImageTexture {p}: not a regular file",
                            f"EXTERNPROTO {p}#P: not a regular file"])
@@ -560,10 +583,11 @@ def test_hostile_scenes(work):
         out = os.path.join(folder, scene + ".png")
         args = [CLI, "--render", out, "--size", "64x48", "--timeout", "100", "--scene", scene,
                 "0 0 10", "0 0 0", "0 1 0"]
+        began = time.monotonic()
         result = subprocess.run(args, capture_output=True, text=True, env=no_display_env(work), cwd=folder,
                                 timeout=150)
         lines = result.stderr.splitlines()
-        print(f"{scene}: status {result.returncode}, {lines}")
+        print(f"{scene}: status {result.returncode}, {time.monotonic() - began:.1f} s, {lines}")
         if not check(result.returncode == 0 and os.path.exists(out), f"{scene}: status {result.returncode}, {lines}"):
             continue
         for message in messages:
@@ -575,8 +599,8 @@ def test_hostile_scenes(work):
             row = rows[24]
             check(min(row[20]) > 100 and min(row[44]) > 100 and max(row[32]) < 30,
                   f"twice.wrl: row 24 at 20, 32, 44 is {row[20]}, {row[32]}, {row[44]}")
-        elif scene == "protos_few.wrl":
-            check(rows == read_png(os.path.join(folder, "box.wrl.png")), "protos_few.wrl: not the picture of box.wrl")
+        elif scene in ("protos_few.wrl", "extern_few.wrl"):
+            check(rows == read_png(os.path.join(folder, "box.wrl.png")), f"{scene}: not the picture of box.wrl")
         else:
             check(min(rows[24][32]) > 100, f"{scene}: the rest of the scene is not drawn")
     # The Preview's trial reads the scene as a picture is made.

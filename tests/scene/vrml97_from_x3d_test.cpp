@@ -370,7 +370,26 @@ TEST(Vrml97FromX3d, ProtoInstancesAreCountedWithTheirBodiesAndThosePastTheBoundL
     EXPECT_EQ(out.text, header + lamp + "Lamp { }\nTransform { children [ ] }\nGroup { children [ ] }\n\n\n");
     EXPECT_EQ(out.nodes, kMaxDrawnNodes);
 
-    // A PROTO used in its own body would be copied without end.
+    // An EXTERNPROTO's instance is the size its file gives: 100,001 nodes, nine of twenty fit.
+    const CExternProtoSize externSize = [](const CExternProtoText& d) { return d.name == "Far" ? 100'001 : 1; };
+    std::string far = header + "EXTERNPROTO Far [ ] \"far.wrl\"\nEXTERNPROTO Near [ ] \"near.wrl\"\nNear { }\n";
+    for (int i = 0; i < 20; ++i) far += "Far { }\n";
+    ASSERT_EQ(Vrml97FromX3d(MakeMemoryByteSource(far), &out, &error, 0, externSize), CX3dRead::kConverted) << error;
+    EXPECT_EQ(out.nodes, 1 + 9 * 100'001);
+    EXPECT_EQ(out.limits, std::vector<std::string>{"more than 1000000 nodes drawn, counting each PROTO instance's body; "
+                                                   "the nodes past them are left out"});
+    EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '{'), 1 + 9);
+    // What a file gives its EXTERNPROTOs' instances: each PROTO and EXTERNPROTO outside a body,
+    // counted with the ones it uses, and the first of them.
+    ASSERT_EQ(Vrml97FromX3d(MakeMemoryByteSource(header + "EXTERNPROTO Far [ ] \"far.wrl\"\n"
+                                                 "PROTO Two [ ] { PROTO Inner [ ] { Group { } } Group { children [ "
+                                                 "Far { } Inner { } ] } }\n"),
+                            &out, &error, 0, externSize),
+              CX3dRead::kVrml97);
+    EXPECT_EQ(out.protoSizes, (std::map<std::string, long long, std::less<>>{{"Far", 100'001}, {"Two", 100'003}}));
+    EXPECT_EQ(out.firstProto, "Far");
+
+
     ASSERT_EQ(Vrml97FromX3d(MakeMemoryByteSource(header + "PROTO Loop [ ] { Group { children Loop { } } }\nLoop { }\n"),
                             &out, &error),
               CX3dRead::kConverted);
