@@ -114,18 +114,9 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
     std::string error;
     if (options.inPlace) {
         const std::optional<std::string> which = options.add ? std::nullopt : std::optional<std::string>(selector);
-        CSignalWatch watch;
-        std::vector<std::string> warnings;
-        CReplaceOptions replace;
-        replace.breakLinks = options.breakLinks;
-        replace.watch = &watch;
-        replace.warnings = &warnings;
-        const int status = AimSceneFileInPlace(path, which, camera, aim, options.def, &error, replace);
-        for (const std::string& warning : warnings) ErrorMessage("ovix-cli: %s: %s\n", shown.c_str(), warning.c_str());
-        if (status == kReplaceStopped) {
-            return Fail(shown, ": stopped by a signal before the file was replaced; it was left as it is", 1);
-        }
-        return status == 0 ? 0 : Fail(shown, error, status);
+        return EditSceneInPlace(options, shown, [&](const CReplaceOptions& replace, std::string* why) {
+            return AimSceneFileInPlace(path, which, camera, aim, options.def, why, replace);
+        });
     }
 
     CFileStamp stamp;
@@ -144,6 +135,23 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
 }
 
 }  // namespace
+
+int EditSceneInPlace(const CCliOptions& options, const std::string& shown,
+                     const std::function<int(const CReplaceOptions&, std::string*)>& edit) {
+    CSignalWatch watch;
+    std::vector<std::string> warnings;
+    CReplaceOptions replace;
+    replace.breakLinks = options.breakLinks;
+    replace.watch = &watch;
+    replace.warnings = &warnings;
+    std::string error;
+    const int status = edit(replace, &error);
+    for (const std::string& warning : warnings) ErrorMessage("ovix-cli: %s: %s\n", shown.c_str(), warning.c_str());
+    if (status == kReplaceStopped) {
+        return Fail(shown, ": stopped by a signal before the file was replaced; it was left as it is", 1);
+    }
+    return status == 0 ? 0 : Fail(shown, error, status);
+}
 
 int StreamEditedScene(const std::string& path, const std::string& shown, const CFileStamp& stamp,
                       const CSceneEdits& edits, COutput& output) {

@@ -6,6 +6,7 @@
 #include "scene/edit/replace_file.h"
 #include "scene/edit/scene_edit.h"
 
+#include <functional>
 #include <string>
 
 // The exit status: 0, 1 for a fault of the input, 2 for one of the output or the system.
@@ -16,3 +17,9 @@ int RunScene(const CCliOptions& options, COutput& output);
 // meanwhile or cannot be read, 2 when the output cannot be written.
 int StreamEditedScene(const std::string& path, const std::string& shown, const CFileStamp& stamp,
                       const CSceneEdits& edits, COutput& output);
+
+// An edit of the scene file itself as ovix-cli makes one (shown as shown in messages): a signal
+// stops it before the rename, --break-links is honoured, the warnings and the failure are said in
+// a line each. edit does it with the replace options given and sets its error line.
+int EditSceneInPlace(const CCliOptions& options, const std::string& shown,
+                     const std::function<int(const CReplaceOptions&, std::string*)>& edit);

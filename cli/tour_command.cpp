@@ -1,6 +1,5 @@
 #include "cli/tour_command.h"
 
-#include "cli/signal_watch.h"
 
 #include <cmath>
 #include <memory>
@@ -101,18 +100,9 @@ int RunAddTour(const CCliOptions& options, COutput& output) {
     const CNodesToAdd nodes = TourNodes(tour.fields);
 
     if (options.inPlace) {
-        CSignalWatch watch;
-        std::vector<std::string> warnings;
-        CReplaceOptions replace;
-        replace.breakLinks = options.breakLinks;
-        replace.watch = &watch;
-        replace.warnings = &warnings;
-        const int status = AddNodesToSceneFileInPlace(path, nodes, &error, replace);
-        for (const std::string& warning : warnings) ErrorMessage("ovix-cli: %s: %s\n", shown.c_str(), warning.c_str());
-        if (status == kReplaceStopped) {
-            return fail(": stopped by a signal before the file was replaced; it was left as it is", 1);
-        }
-        return status == 0 ? 0 : fail(error, status);
+        return EditSceneInPlace(options, shown, [&](const CReplaceOptions& replace, std::string* why) {
+            return AddNodesToSceneFileInPlace(path, nodes, why, replace);
+        });
     }
     CSceneModel model;
     WatchNames(nodes, model);
