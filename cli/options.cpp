@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/one_line_text.h"
+#include "calc/x3d_only_fields.h"
 #include "geometry/format_number.h"
 #include "text/printable.h"
 
@@ -315,13 +316,9 @@ std::string CheckCombination(const CCliOptions& options, bool batch) {
         return "--center-of-rotation needs --x3d: a VRML97 Viewpoint has no centerOfRotation";
     }
     if (!options.x3d) {
-        const std::pair<bool, const char*> x3dOnly[] = {
-            {options.ortho.has_value(), "--ortho: VRML97 has no OrthoViewpoint"},
-            {options.nearDistance.has_value(), "--near: a VRML97 Viewpoint has no nearDistance"},
-            {options.farDistance.has_value(), "--far: a VRML97 Viewpoint has no farDistance"},
-            {options.viewAll, "--view-all: a VRML97 Viewpoint has no viewAll"}};
-        for (const auto& [given, problem] : x3dOnly) {
-            if (given) return std::string(problem) + "; use --x3d, or an X3D classic scene with --scene";
+        if (const char* problem = VrmlLacksField(options.ortho.has_value(), options.nearDistance.has_value(),
+                                                 options.farDistance.has_value(), options.viewAll)) {
+            return std::string(problem) + "; use --x3d, or an X3D classic scene with --scene";
         }
     }
     const std::size_t count = options.inputs.size();

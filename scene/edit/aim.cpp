@@ -7,6 +7,7 @@
 
 #include "calc/calc_core.h"
 #include "calc/precise_orientation.h"
+#include "calc/x3d_only_fields.h"
 #include "geometry/format_number.h"
 #include "scene/edit/edit_digits.h"
 #include "scene/model/viewpoint_world.h"
@@ -107,16 +108,10 @@ std::string FieldOfViewText(double fieldOfView, const CAimOptions& options) {
 // The X3D-only options refused where the scene cannot hold them: 0, or 1 with *error set.
 int CheckX3dOnly(const CSceneModel& model, const CAimOptions& options, std::string* error) {
     if (model.encoding != CSceneEncoding::kVrml97) return 0;
-    const std::pair<bool, const char*> x3dOnly[] = {
-        {options.ortho.has_value(), "--ortho: VRML97 has no OrthoViewpoint"},
-        {options.nearDistance.has_value(), "--near: a VRML97 Viewpoint has no nearDistance"},
-        {options.farDistance.has_value(), "--far: a VRML97 Viewpoint has no farDistance"},
-        {options.viewAll, "--view-all: a VRML97 Viewpoint has no viewAll"}};
-    for (const auto& [given, problem] : x3dOnly) {
-        if (given) {
-            *error = std::string(problem) + " (an X3D scene has)";
-            return 1;
-        }
+    if (const char* problem = VrmlLacksField(options.ortho.has_value(), options.nearDistance.has_value(),
+                                             options.farDistance.has_value(), options.viewAll)) {
+        *error = std::string(problem) + " (an X3D scene has)";
+        return 1;
     }
     return 0;
 }
