@@ -23,6 +23,7 @@
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
 #include "render/tour_frames.h"
+#include "render/picture_size.h"
 #include "scene/model/scene_model_load.h"
 #include "scene/model/viewpoint_pick.h"
 #include "scene/read/inline_files.h"
@@ -50,17 +51,6 @@ struct CRenderOptions {
     std::optional<double> ortho;  // a parallel projection showing this height
     std::vector<std::string> inputs;
 };
-
-bool ReadSize(std::string_view text, int& width, int& height) {
-    const auto x = text.find('x');
-    if (x == std::string_view::npos) return false;
-    auto whole = [](std::string_view part, int& value) {
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        return !part.empty() && error == std::errc() && end == part.data() + part.size() && value >= 1 &&
-               value <= 8192;
-    };
-    return whole(text.substr(0, x), width) && whole(text.substr(x + 1), height);
-}
 
 // Empty on success, else what is wrong.
 std::string Parse(int argc, char** argv, CRenderOptions& options) {
@@ -105,8 +95,8 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             options.all = value;
         } else if (name == "--size") {
             options.sizeGiven = true;
-            if (!ReadSize(value, options.width, options.height)) {
-                return "--size: expected WIDTHxHEIGHT, each 1 to 8192, got '" + std::string(value) + "'";
+            if (!ReadPictureSize(value, options.width, options.height)) {
+                return "--size: expected WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxPictureSide) + ", got '" + std::string(value) + "'";
             }
         } else if (name == "--fov") {
             double angle = 0;

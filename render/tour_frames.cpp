@@ -27,6 +27,7 @@
 #include "render/image.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
+#include "render/picture_size.h"
 
 extern char** environ;
 
@@ -53,17 +54,6 @@ struct CFramesOptions {
 bool ReadNumber(std::string_view text, double& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
-bool ReadSize(std::string_view text, int& width, int& height) {
-    const auto x = text.find('x');
-    if (x == std::string_view::npos) return false;
-    auto whole = [](std::string_view part, int& value) {
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        return !part.empty() && error == std::errc() && end == part.data() + part.size() && value >= 1 &&
-               value <= 8192;
-    };
-    return whole(text.substr(0, x), width) && whole(text.substr(x + 1), height);
 }
 
 // Empty on success, else what is wrong; status 2 for the command line, 1 for a value.
@@ -113,8 +103,8 @@ std::string Parse(int argc, char** argv, CFramesOptions& options, int& status) {
                 return "--fps: expected frames a second, more than 0 and at most 1000, got '" + std::string(value) + "'";
             }
         } else if (name == "--size") {
-            if (!ReadSize(value, options.width, options.height)) {
-                return "--size: expected WIDTHxHEIGHT, each 1 to 8192, got '" + std::string(value) + "'";
+            if (!ReadPictureSize(value, options.width, options.height)) {
+                return "--size: expected WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxPictureSide) + ", got '" + std::string(value) + "'";
             }
         } else if (name == "--fov") {
             if (!ReadNumber(value, options.fieldOfView) || !(options.fieldOfView > 0 && options.fieldOfView < std::numbers::pi)) {
