@@ -184,7 +184,7 @@ void RunNavigationScript(const std::string& work) {
         ASSERT_TRUE(wayland || QTest::qWaitFor(onScreen, kStepTimeoutMs))
             << "the Preview at " << preview->geometry().x() << "," << preview->geometry().y() << " "
             << preview->geometry().width() << "x" << preview->geometry().height();
-        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(scene))));
+        OpenIn(preview, scene);
         Type(window, "0 0 10", "0 0 0", "0 1 0");
         QPointF origin = QPointF(view->mapToGlobal(QPoint(0, 0))) * view->devicePixelRatioF();
         if (wayland) {

@@ -5,8 +5,11 @@
 
 #include <stdlib.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <string>
@@ -52,6 +55,26 @@ inline QWidget* PressF3(QWidget* window) {
         (void)QTest::qWaitFor([&] { return (preview = FindPreview()) != nullptr; }, 1000);
     }
     return preview;
+}
+
+// Opens the scene at path in the Preview, as its Open Scene… does.
+inline void OpenIn(QWidget* preview, const std::string& path) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(path))));
+}
+
+// Clicks button and answers the question it asks with answer; the question's text.
+inline QString ClickAndAnswer(QAbstractButton* button, QMessageBox::StandardButton answer) {
+    QString question;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            question = box->text();
+            box->button(answer)->click();
+        }
+    });
+    poll.start(50);
+    button->click();  // returns once the question is answered
+    return question;
 }
 
 // A script of the preview on xcb, under this test process's own Xvfb and settings folder.

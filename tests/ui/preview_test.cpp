@@ -137,7 +137,7 @@ void RunPreviewScript(const std::string& work) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#VRML V2.0 utf8\nShape { geometry Box {\n");
         file.close();
-        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(broken))));
+        OpenIn(preview, broken);
         auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
         ASSERT_NE(message, nullptr);
         EXPECT_TRUE(message->text().contains(QStringLiteral("broken.wrl:3:1: expected '}' to close the Box opened at 2:18"))) << message->text().toStdString();
@@ -176,8 +176,7 @@ void RunPreviewScript(const std::string& work) {
                 scene << " ] }\n";
             }
             scene.close();
-            ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene",
-                                                  Q_ARG(QString, QString::fromStdString(work + "/" + hostile[i].first))));
+            OpenIn(preview, work + "/" + hostile[i].first);
             EXPECT_TRUE(QTest::qWaitFor([&] { return message->text().contains(QString::fromLatin1(why[i])); },
                                         kStepTimeoutMs))
                 << message->text().toStdString();
@@ -194,7 +193,7 @@ void RunPreviewScript(const std::string& work) {
         const std::string x3d = work + "/lacking.x3d";
         std::ofstream(x3d) << "<X3D><Scene><Viewpoint description='Near' position='0 0 5'/>"
                               "<Shape><Box/></Shape><Shape><TriangleSet/></Shape></Scene></X3D>\n";
-        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(x3d))));
+        OpenIn(preview, x3d);
         const QString lacking = QStringLiteral("lacking.x3d: left out what VRML97 has no form for: TriangleSet");
         EXPECT_TRUE(QTest::qWaitFor([&] { return message->text().contains(lacking); }, 20000))
             << message->text().toStdString();
@@ -242,17 +241,7 @@ QString BoxText(QWidget* window, int id) {
 QString WriteToScene(QWidget* preview, QMessageBox::StandardButton button) {
     auto* write = preview->findChild<QPushButton*>(QStringLiteral("writeToScene"));
     if (write == nullptr || !write->isEnabled()) return QStringLiteral("(no enabled Write to Scene button)");
-    QString question;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            question = box->text();
-            box->button(button)->click();
-        }
-    });
-    poll.start(50);
-    write->click();  // returns once the question is answered
-    return question;
+    return ClickAndAnswer(write, button);
 }
 
 // Side stands under a Transform that turns it a quarter about y and moves it: it looks along -x
@@ -272,10 +261,6 @@ void Choose(QWidget* preview, int number) {
     auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
     list->setCurrentIndex(number);
     emit list->activated(number);
-}
-
-void OpenIn(QWidget* preview, const std::string& path) {
-    ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(path))));
 }
 
 void RunViewpointScript(const std::string& work) {

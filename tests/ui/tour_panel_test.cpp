@@ -17,7 +17,6 @@
 #include <QSignalSpy>
 #include <QOpenGLWidget>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,20 +87,10 @@ std::string ItemText(QListWidget* list, int row) {
     return row < list->count() ? list->item(row)->text().toStdString() : "(no item)";
 }
 
-// Clicks the button and answers the question it asks with button; the question's text.
+// Clicks Write Tour to Scene and answers its question with button; the question's text.
 QString Confirm(QPushButton* write, QMessageBox::StandardButton button) {
     if (!write->isEnabled()) return QStringLiteral("(Write Tour to Scene is not enabled)");
-    QString question;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            question = box->text();
-            box->button(button)->click();
-        }
-    });
-    poll.start(50);
-    write->click();  // returns once the question is answered
-    return question;
+    return ClickAndAnswer(write, button);
 }
 
 void RunTourScript(const std::string& work) {
@@ -114,7 +103,7 @@ void RunTourScript(const std::string& work) {
     RunModal(dlg, [&](QDialog* window) {
         QWidget* preview = PressF3(window);
         ASSERT_NE(preview, nullptr) << "F3 opened no preview";
-        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(scene))));
+        OpenIn(preview, scene);
         auto* panel = preview->findChild<QWidget*>(QStringLiteral("tourPanel"));
         auto* show = preview->findChild<QAbstractButton*>(QStringLiteral("tourShow"));
         auto* keys = preview->findChild<QListWidget*>(QStringLiteral("tourKeys"));
@@ -259,14 +248,14 @@ void RunTourScript(const std::string& work) {
         // Changed on disk after it was read: refused, the file left as the other program made it.
         const std::string other = work + "/other.wrl";
         std::ofstream(other) << kScene;
-        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(other))));
+        OpenIn(preview, other);
         std::string changed = ReadAll(other) + "Shape { geometry Sphere { } }\n";
         std::ofstream(other) << changed;
         Confirm(write, QMessageBox::Yes);
         EXPECT_EQ(ReadAll(other), changed);
         EXPECT_TRUE(message->text().contains(QStringLiteral("other.wrl: it changed after it was opened"))) << message->text().toStdString();
         // Opened again, the tour goes in; a second time its names are taken, and the file stays.
-        ASSERT_TRUE(QMetaObject::invokeMethod(preview, "OpenScene", Q_ARG(QString, QString::fromStdString(other))));
+        OpenIn(preview, other);
         Confirm(write, QMessageBox::Yes);
         EXPECT_NE(ReadAll(other), changed);
         changed = ReadAll(other);
