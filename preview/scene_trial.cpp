@@ -18,6 +18,13 @@ QString RenderHelperPath() {
     return QFileInfo(installed).isExecutable() ? installed : bin + QStringLiteral("ovix-render");
 }
 
+void SetRenderHelperEnvironment(QProcess& helper) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // It ends with us, and it needs no display: it draws offscreen.
+    environment.insert(QStringLiteral("OVIX_RENDER_PARENT"), QString::number(::getpid()));
+    helper.setProcessEnvironment(environment);
+}
+
 int TrialTimeoutMs() {
     bool number = false;
     const double seconds = QSettings(QStringLiteral("ovix"), QStringLiteral("ovix"))
@@ -37,10 +44,7 @@ QString TryScene(const QString& path, int timeoutMs) {
         ~CDone() { trying = false; }
     } done;
     QProcess helper;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // It ends with us, and it needs no display: it draws offscreen.
-    environment.insert(QStringLiteral("OVIX_RENDER_PARENT"), QString::number(::getpid()));
-    helper.setProcessEnvironment(environment);
+    SetRenderHelperEnvironment(helper);
     helper.setProcessChannelMode(QProcess::SeparateChannels);
     helper.setStandardOutputFile(QProcess::nullDevice());
     QEventLoop loop;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QProcess;
+
 // The trial's deadline: the setting preview/trialSeconds (60 s by default; from 0.1 s to an hour),
 // for a machine slower than the scenes it opens, or a test that cannot wait a minute.
 int TrialTimeoutMs();
@@ -16,3 +18,5 @@ QString TryScene(const QString& path, int timeoutMs = TrialTimeoutMs());
 
 // The helper's program: in libexec beside bin when installed, else beside the running program.
 QString RenderHelperPath();
+// Gives the helper process its environment: it ends with us, and draws offscreen.
+void SetRenderHelperEnvironment(QProcess& helper);

@@ -1,13 +1,10 @@
 #include "preview/viewpoint_thumbnails.h"
 
-#include <unistd.h>
-
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QIcon>
 #include <QPixmap>
-#include <QProcessEnvironment>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
@@ -53,10 +50,7 @@ void CViewpointThumbnails::Start(const QString& scene, const std::vector<std::st
     m_indices = indices;
     m_firstItem = firstItem;
     m_helper = new QProcess(this);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // It ends with us, and it needs no display: it draws offscreen.
-    environment.insert(QStringLiteral("OVIX_RENDER_PARENT"), QString::number(::getpid()));
-    m_helper->setProcessEnvironment(environment);
+    SetRenderHelperEnvironment(*m_helper);
     m_helper->setStandardOutputFile(QProcess::nullDevice());
     m_helper->setStandardErrorFile(QProcess::nullDevice());  // the scene's messages were shown when it was read
     connect(m_helper, &QProcess::finished, this, &CViewpointThumbnails::Finished);
