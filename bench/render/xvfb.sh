@@ -4,7 +4,7 @@
 # WIDTHxHEIGHT makes that trap, a work folder of the script's own (work) and the Xvfb.
 start_xvfb() {
   local said=$2/xvfb-display
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$said" >/dev/null 2>&1 & xvfb=$!
+  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp 3>"$said" >/dev/null 2>&1 & xvfb=$!
   for _ in $(seq 200); do
     [ -s "$said" ] && break
     kill -0 $xvfb 2>/dev/null || { echo "Xvfb did not start" >&2; return 1; }

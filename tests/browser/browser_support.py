@@ -15,7 +15,8 @@ def start_xvfb():
     """An Xvfb of the test's own: with -displayfd it takes the first free display number itself
     and writes it once it is ready, so two runs at once never race for one."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+    # -noreset: a client connecting while the server resets after its last client left is refused.
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "640x480x24",
                                "-nolisten", "tcp"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)

@@ -12,8 +12,10 @@ bool XvfbServer::Start(int timeoutMs, std::string* error) {
         return false;
     }
     // -displayfd: the server takes the first free display and writes its number there.
-    const bool started = m_process.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                          "-nolisten", "tcp"},
+    // -noreset: by default the server resets when its last client leaves, and a client that
+    // connects during the reset is refused; a test's helpers come and go, so that happens.
+    const bool started = m_process.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0",
+                                          "1024x768x24", "-nolisten", "tcp"},
                                          {}, fds[1]);
     close(fds[1]);
     if (!started) {
