@@ -26,7 +26,7 @@ inline INT_PTR RunModal(CDialog& dialog, const std::function<void(QDialog*)>& sc
             ADD_FAILURE() << "DoModal did not make a window";
             return;
         }
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kDeadlineMs));
         script(window);
         if (dialog.m_hWnd == window && window->isVisible()) {
             scriptLeftItOpen = true;
@@ -57,7 +57,7 @@ public:
             if (top == nullptr || top == below || !top->isVisible()) return;
             m_poll.stop();
             m_ran = true;
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(top));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(top, kDeadlineMs));
             m_script(top);
             if (top->isVisible()) {
                 ADD_FAILURE() << "the script left " << top->windowTitle().toStdString() << " open";
