@@ -47,8 +47,18 @@ const char kSettingsGroup[] = "preview";
 }  // namespace
 
 CPreviewView::CPreviewView(QWidget* parent) : QOpenGLWidget(parent) {
-    // Coin draws with the fixed-function pipeline: a compatibility profile with a depth buffer.
+    // The window this view is composed into takes Qt's default format when it is made: it must
+    // ask for 8 bits a colour. Left to choose, EGL takes its first config, 16-bit RGB565 under
+    // Mesa's software renderer: a banded picture, and at an odd width rows that weston cannot
+    // show, so the whole window stops updating.
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    if (format.redBufferSize() < 8 || format.greenBufferSize() < 8 || format.blueBufferSize() < 8) {
+        format.setRedBufferSize(8);
+        format.setGreenBufferSize(8);
+        format.setBlueBufferSize(8);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    // Coin draws with the fixed-function pipeline: a compatibility profile with a depth buffer.
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setDepthBufferSize(24);

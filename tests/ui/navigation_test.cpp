@@ -172,10 +172,10 @@ void RunNavigationScript(const std::string& work) {
         auto* view = preview->findChild<QOpenGLWidget*>();
         ASSERT_NE(view, nullptr);
         const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-        // On the screen whole, at 200 % too, so that every pointer event lands on it. Wider
-        // than the window's least width: on weston at 100 % a Preview made that narrow by the
-        // program draws no more (seen with Qt 6.4, not yet understood).
-        preview->setGeometry(0, 0, 400, 330);
+        // On the screen whole, at 200 % too, so that every pointer event lands on it. An odd
+        // width: on weston at 100 % a window whose surface EGL made 16-bit had rows it could not
+        // show there, and the Preview stopped updating.
+        preview->setGeometry(0, 0, 401, 330);
         const auto onScreen = [&] {
             const QRect screen = preview->screen()->geometry();
             return screen.contains(view->mapToGlobal(QPoint(0, 0))) &&
