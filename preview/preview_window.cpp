@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,6 +21,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
+#include <new>
+#include <thread>
+#include <vector>
 
 #include "platform/caption_bar.h"
 #include "platform/win_messages.h"
@@ -80,25 +84,57 @@ void CPreviewView::SetCamera(const std::optional<CRenderCamera>& camera) {
 }
 
 bool CPreviewView::LoadScene(const QString& path, QString& message) {
+    if (m_reading) {
+        message = QStringLiteral("%1: not read: another scene is still being read").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    // A scene at the bounds takes Coin seconds to read. It reads on a thread of its own while
+    // the event loop goes on, so that the calculator keeps answering; until it is done nothing
+    // here touches Coin: the picture is blank, and picks and the scene's box find nothing.
+    m_reading = true;
+    update();
     std::string error;
-    const bool loaded = m_renderer->LoadFile(path.toStdString(), error);
+    bool loaded = false;
+    QEventLoop loop;
+    std::thread reader([&] {
+        try {
+            loaded = m_renderer->LoadFile(path.toStdString(), error);
+        } catch (const std::bad_alloc&) {
+            m_renderer->UseReferenceScene();
+            error = path.toStdString() + ": not read: out of memory";
+            loaded = false;
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    reader.join();
+    m_reading = false;
     message = QString::fromStdString(error);
     update();
     return loaded;
 }
 
 void CPreviewView::UseReferenceScene() {
+    if (m_reading) return;
     m_renderer->UseReferenceScene();
     update();
 }
 
-std::optional<CVector3> CPreviewView::SceneCenter() const { return m_renderer->SceneCenter(); }
+std::optional<CVector3> CPreviewView::SceneCenter() const {
+    return m_reading ? std::nullopt : m_renderer->SceneCenter();
+}
 
-std::optional<CVector3> CPreviewView::SceneHalfSize() const { return m_renderer->SceneHalfSize(); }
-std::optional<std::pair<CVector3, CVector3>> CPreviewView::SceneBox() const { return m_renderer->SceneBox(); }
+std::optional<CVector3> CPreviewView::SceneHalfSize() const {
+    return m_reading ? std::nullopt : m_renderer->SceneHalfSize();
+}
+
+std::optional<std::pair<CVector3, CVector3>> CPreviewView::SceneBox() const {
+    if (m_reading) return std::nullopt;
+    return m_renderer->SceneBox();
+}
 
 std::optional<CVector3> CPreviewView::PickPoint(const QPointF& at) {
-    if (!m_camera) return std::nullopt;
+    if (!m_camera || m_reading) return std::nullopt;
     // In the picture's own pixels, as paintGL draws it, at the centre of the one pointed at.
     const qreal ratio = devicePixelRatioF();
     const int width = std::max(1, static_cast<int>(this->width() * ratio + 0.5));
@@ -114,9 +150,10 @@ void CPreviewView::paintGL() {
     const qreal ratio = devicePixelRatioF();
     const int width = std::max(1, static_cast<int>(this->width() * ratio + 0.5));
     const int height = std::max(1, static_cast<int>(this->height() * ratio + 0.5));
-    if (!m_camera) {
+    if (!m_camera || m_reading) {
         glClearColor(0.12f, 0.13f, 0.15f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (m_reading) return;
     } else {
         m_renderer->Draw(*m_camera, width, height);
     }
@@ -299,6 +336,10 @@ void CPreviewWindow::ReopenLastScene() {
 }
 
 void CPreviewWindow::OpenScene(const QString& path) {
+    if (m_view->Reading()) {
+        ShowMessage(QStringLiteral("%1: not read: another scene is still being read").arg(QFileInfo(path).fileName()));
+        return;
+    }
     // Read here only what the helper read and survived: no scene can take the calculator down.
     if (const QString refused = TryScene(path); !refused.isEmpty()) {
         ShowMessage(refused);
@@ -317,8 +358,23 @@ void CPreviewWindow::OpenScene(const QString& path) {
 }
 
 bool CPreviewWindow::LoadScene(const QString& path) {
+    if (m_view->Reading()) {
+        ShowMessage(QStringLiteral("%1: not read: another scene is still being read").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    // While the scene is read, only the caption answers: no control may start another read
+    // or a write meanwhile. The calculator goes on as ever.
+    std::vector<QWidget*> held;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isEnabled() && dynamic_cast<CaptionBar*>(child) == nullptr) {
+            child->setEnabled(false);
+            held.push_back(child);
+        }
+    }
+    ShowMessage(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     QString message;
     const bool loaded = m_view->LoadScene(path, message);
+    for (QWidget* child : held) child->setEnabled(true);
     m_sceneName->setText(loaded ? QFileInfo(path).fileName() : QStringLiteral("Reference scene"));
     m_sceneName->setToolTip(loaded ? path : QString());
     ShowMessage(message);

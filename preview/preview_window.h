@@ -41,6 +41,8 @@ public:
     // The scene's surface point under a point of the widget; nothing on the background.
     std::optional<CVector3> PickPoint(const QPointF& at);
     int Frames() const { return m_frames; }
+    // Whether LoadScene is reading a scene (its event loop going on meanwhile).
+    bool Reading() const { return m_reading; }
 
 signals:
     // Coin's messages about what it drew (a missing texture), one line each.
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<CSceneRenderer> m_renderer;
     std::optional<CRenderCamera> m_camera;
     int m_frames = 0;
+    bool m_reading = false;
 };
 
 class CPreviewWindow : public QWidget {

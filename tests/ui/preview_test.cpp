@@ -595,6 +595,59 @@ void RunTrialDeadlineScript(const std::string& work) {
 
 TEST(PreviewWindow, OnX11TheTrialsDeadlineRefusesASlowSceneAndTheCalculatorAnswers) { RunOnX11(RunTrialDeadlineScript); }
 
+// After the trial the Preview reads the scene itself: 2.25 million heights, some tenths of a
+// second. The calculator answers meanwhile: a camera typed as soon as the Preview says it is
+// reading is answered while it still is, and the scene is shown after all.
+void RunReadingScript(const std::string& work) {
+    const ScriptApplication application(work);
+    const std::string scene = work + "/grid.wrl";
+    {
+        std::ofstream out(scene);
+        out << "#VRML V2.0 utf8\nViewpoint { position 0 0 3 }\n"
+               "Shape { geometry ElevationGrid { xDimension 1500 zDimension 1500 height [\n";
+        std::string zeros(2 * 1500, ' ');
+        for (std::size_t i = 0; i < zeros.size(); i += 2) zeros[i] = '0';
+        for (int z = 0; z < 1500; ++z) out << zeros << '\n';
+        out << "] } }\n";
+    }
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunModal(dlg, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
+        auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
+        ASSERT_NE(message, nullptr);
+        ASSERT_NE(list, nullptr);
+        bool typed = false, stillReading = false;
+        std::string answer;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (typed || message->text() != QStringLiteral("Reading grid.wrl…")) return;
+            typed = true;
+            TypeInto(window, IDC_POSITION, "0 5 0");
+            TypeInto(window, IDC_TARGET, "0 0 0");
+            TypeInto(window, IDC_UP, "0 0 -1");
+            QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+            answer = dlg.m_strResult;
+            stillReading = message->text() == QStringLiteral("Reading grid.wrl…");
+        });
+        poll.start(5);
+        OpenIn(preview, scene);
+        poll.stop();
+        EXPECT_TRUE(typed) << "nothing answered while the scene was read";
+        EXPECT_TRUE(stillReading) << "the typed camera waited for the read";
+        EXPECT_EQ(answer, "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }");
+        EXPECT_EQ(list->count(), 2) << "the scene's Viewpoint is not listed";
+        EXPECT_NE(message->text(), QStringLiteral("Reading grid.wrl…"));
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
+TEST(PreviewWindow, OnX11TheCalculatorAnswersWhileThePreviewReadsAScene) { RunOnX11(RunReadingScript); }
+
 // The world frame ovix-cli lists for the entry numbered index: position, direction and up.
 bool ListedWorld(const std::string& scene, const std::string& index, CVector3 world[3]) {
     const RunResult listing = RunToEnd({OVIX_CLI, "--scene", scene, "--digits", "6"}, {}, kStepTimeoutMs);
