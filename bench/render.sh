@@ -19,6 +19,14 @@ echo "$line; peak memory $(echo "$(cat "$work/preview-peak") / 1024" | bc -l | x
 median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
 (( $(echo "$median <= 100" | bc) )) || { echo "MISSED: the preview's median frame is over 100 ms"; status=1; }
 
+# A scene of many groups (a PROTO of 1,000 Transforms used 300 times): its first picture, drawn
+# on the thread that answers input (it took seconds while Coin gave each group a cache of its own).
+python3 -c 'body = " ".join(["Transform { children [ ] }"] * 1000)
+print("#VRML V2.0 utf8\nPROTO Heavy [ ] { Group { children [ %s ] } }\nShape { geometry Box { } }" % body)
+print("\n".join(["Heavy { }"] * 300))' > "$work/groups.wrl"
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work \
+  "$build/preview_frame" "$work/groups.wrl" 5 | sed 's/^preview/preview, 300,000 groups/'
+
 # The navigation row: a scripted drag over the same scene, the boxes following (targets: 30
 # frames per second, the last pointer event on screen within 50 ms).
 if line=$(DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work \

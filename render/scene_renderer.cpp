@@ -32,6 +32,7 @@
 #include "render/instance_limits.h"
 #include "render/scene_files.h"
 #include "render/finer_normals.h"
+#include "render/group_caches.h"
 #include "render/shape_limits.h"
 #include "render/texture_files.h"
 #include "render/vrml_background.h"
@@ -327,6 +328,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
     for (auto& message : BoundInstances(scene, path)) s.messages.push_back(std::move(message));
     for (auto& message : BoundShapes(scene, path)) s.messages.push_back(std::move(message));
     RefineSmoothShading(scene);
+    DropInnerRenderCaches(scene);
     for (auto& message : messages) s.messages.push_back(path + message);
     s.path = path;
     s.lights = std::make_unique<CVrmlLights>(scene);

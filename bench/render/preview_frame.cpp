@@ -1,6 +1,7 @@
 // From a new camera in the Preview (what the calculator's Update hands it) to that picture on
 // screen, the view's frame swapped, with a scene file, at 640x480; run under an X server (Mesa's
-// llvmpipe draws). Prints the median and the slowest of the frames after the first.
+// llvmpipe draws). Prints the first picture's time, and the median and the slowest of the frames
+// after it.
 // usage: preview_frame SCENE.wrl [FRAMES]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,16 +26,19 @@ int main(int argc, char** argv) {
     preview.View()->setFixedSize(640, 480);
     preview.OpenScene(QString::fromLocal8Bit(argv[1]));
     preview.SetCamera("0 12 24", "0 0 0", "0 1 0");
-    preview.show();
-    if (!QTest::qWaitForWindowExposed(&preview, 20000)) return 1;
     CPreviewView* view = preview.View();
     auto waitForSwap = [&] {
         QEventLoop loop;
         QObject::connect(view, &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
     };
+    // The first picture of a scene is drawn without any cache, on the thread that answers input.
+    QElapsedTimer first;
+    first.start();
+    preview.show();
     waitForSwap();
+    const double firstMs = first.nsecsElapsed() / 1e6;
 
     std::vector<double> ms;
     QElapsedTimer timer;
@@ -48,7 +52,7 @@ int main(int argc, char** argv) {
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("preview, %dx%d, %d frames: median %.1f ms, slowest %.1f ms\n", view->width(), view->height(), frames,
-                ms[ms.size() / 2], ms.back());
+    std::printf("preview, %dx%d: first picture %.1f ms; %d frames after it: median %.1f ms, slowest %.1f ms\n",
+                view->width(), view->height(), firstMs, frames, ms[ms.size() / 2], ms.back());
     return 0;
 }
