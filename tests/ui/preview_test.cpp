@@ -640,6 +640,7 @@ void RunReadingScript(const std::string& work) {
         EXPECT_TRUE(stillReading) << "the typed camera waited for the read";
         EXPECT_EQ(answer, "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }");
         EXPECT_EQ(list->count(), 2) << "the scene's Viewpoint is not listed";
+        EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 0 3") << "the scene's Viewpoint was not chosen";
         EXPECT_NE(message->text(), QStringLiteral("Reading grid.wrl…"));
         preview->close();
         QTest::keyClick(window, Qt::Key_Escape);
