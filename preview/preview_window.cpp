@@ -341,6 +341,7 @@ void CPreviewWindow::OpenScene(const QString& path) {
         return;
     }
     // Read here only what the helper read and survived: no scene can take the calculator down.
+    ShowMessage(QStringLiteral("Opening %1…").arg(QFileInfo(path).fileName()));
     if (const QString refused = TryScene(path); !refused.isEmpty()) {
         ShowMessage(refused);
         return;

@@ -572,8 +572,10 @@ void RunTrialDeadlineScript(const std::string& work) {
         const int listed = list->count();
         bool opening = false, typedWhileOpening = false;
         std::string answer;
+        QString saidWhileOpening;
         QTimer::singleShot(50, [&] {
             typedWhileOpening = opening;
+            saidWhileOpening = message->text();
             TypeInto(window, IDC_POSITION, "0 5 0");
             TypeInto(window, IDC_TARGET, "0 0 0");
             TypeInto(window, IDC_UP, "0 0 -1");
@@ -584,6 +586,7 @@ void RunTrialDeadlineScript(const std::string& work) {
         OpenIn(preview, scene);
         opening = false;
         EXPECT_TRUE(typedWhileOpening) << "the typed camera waited for the trial";
+        EXPECT_EQ(saidWhileOpening.toStdString(), "Opening heights.wrl…");
         EXPECT_EQ(answer, "Viewpoint { position 0 5 0 orientation -1 0 0 1.57 }");
         EXPECT_EQ(message->text().toStdString(), "heights.wrl: not read: the renderer did not finish it within 0.5 s");
         EXPECT_EQ(list->count(), listed) << "the scene's Viewpoint was listed";
