@@ -541,6 +541,26 @@ void RunRecentScript(const std::string& work) {
     });
 }
 
+// A Viewpoint and a flat n × n ElevationGrid: slow to read for the little it draws.
+void WriteFlatGrid(const std::string& path, int n) {
+    std::ofstream out(path);
+    out << "#VRML V2.0 utf8\nViewpoint { position 0 0 3 }\nShape { geometry ElevationGrid { xDimension " << n
+        << " zDimension " << n << " height [\n";
+    std::string zeros(2 * static_cast<std::size_t>(n), ' ');
+    for (std::size_t i = 0; i < zeros.size(); i += 2) zeros[i] = '0';
+    for (int z = 0; z < n; ++z) out << zeros << '\n';
+    out << "] } }\n";
+}
+
+// Types the camera 0 5 0 / 0 0 0 / 0 0 -1 into the calculator and presses Enter; its Result.
+std::string TypeACameraAndAnswer(QWidget* window, const CCalcDlg& dlg) {
+    TypeInto(window, IDC_POSITION, "0 5 0");
+    TypeInto(window, IDC_TARGET, "0 0 0");
+    TypeInto(window, IDC_UP, "0 0 -1");
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    return dlg.m_strResult;
+}
+
 // The trial's deadline, lowered by its setting: a scene that takes the helper long (16 million
 // heights to read, some seconds) is refused in one line when the deadline passes and is not
 // loaded; meanwhile the calculator goes on: a camera typed from a timer, which fires only while
@@ -549,16 +569,7 @@ void RunTrialDeadlineScript(const std::string& work) {
     const ScriptApplication application(work);
     QSettings(QStringLiteral("ovix"), QStringLiteral("ovix")).setValue(QStringLiteral("preview/trialSeconds"), 0.5);
     const std::string scene = work + "/heights.wrl";
-    {
-        std::ofstream out(scene);
-        out << "#VRML V2.0 utf8\nViewpoint { position 0 0 3 }\n"
-               "Shape { geometry ElevationGrid { xDimension 4000 zDimension 4000 height [\n";
-        const std::string row(2 * 4000, ' ');
-        std::string zeros = row;
-        for (std::size_t i = 0; i < zeros.size(); i += 2) zeros[i] = '0';
-        for (int z = 0; z < 4000; ++z) out << zeros << '\n';
-        out << "] } }\n";
-    }
+    WriteFlatGrid(scene, 4000);
 
     CCalcDlg dlg;
     dlg.SetDefaults();
@@ -576,11 +587,7 @@ void RunTrialDeadlineScript(const std::string& work) {
         QTimer::singleShot(50, [&] {
             typedWhileOpening = opening;
             saidWhileOpening = message->text();
-            TypeInto(window, IDC_POSITION, "0 5 0");
-            TypeInto(window, IDC_TARGET, "0 0 0");
-            TypeInto(window, IDC_UP, "0 0 -1");
-            QTest::keyClick(window->focusWidget(), Qt::Key_Return);
-            answer = dlg.m_strResult;
+            answer = TypeACameraAndAnswer(window, dlg);
         });
         opening = true;
         OpenIn(preview, scene);
@@ -604,15 +611,7 @@ TEST(PreviewWindow, OnX11TheTrialsDeadlineRefusesASlowSceneAndTheCalculatorAnswe
 void RunReadingScript(const std::string& work) {
     const ScriptApplication application(work);
     const std::string scene = work + "/grid.wrl";
-    {
-        std::ofstream out(scene);
-        out << "#VRML V2.0 utf8\nViewpoint { position 0 0 3 }\n"
-               "Shape { geometry ElevationGrid { xDimension 1500 zDimension 1500 height [\n";
-        std::string zeros(2 * 1500, ' ');
-        for (std::size_t i = 0; i < zeros.size(); i += 2) zeros[i] = '0';
-        for (int z = 0; z < 1500; ++z) out << zeros << '\n';
-        out << "] } }\n";
-    }
+    WriteFlatGrid(scene, 1500);
 
     CCalcDlg dlg;
     dlg.SetDefaults();
@@ -629,11 +628,7 @@ void RunReadingScript(const std::string& work) {
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (typed || message->text() != QStringLiteral("Reading grid.wrl…")) return;
             typed = true;
-            TypeInto(window, IDC_POSITION, "0 5 0");
-            TypeInto(window, IDC_TARGET, "0 0 0");
-            TypeInto(window, IDC_UP, "0 0 -1");
-            QTest::keyClick(window->focusWidget(), Qt::Key_Return);
-            answer = dlg.m_strResult;
+            answer = TypeACameraAndAnswer(window, dlg);
             stillReading = message->text() == QStringLiteral("Reading grid.wrl…");
         });
         poll.start(5);
