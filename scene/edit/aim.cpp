@@ -10,6 +10,7 @@
 #include "calc/x3d_only_fields.h"
 #include "geometry/format_number.h"
 #include "scene/edit/edit_digits.h"
+#include "scene/edit/new_node_place.h"
 #include "scene/model/viewpoint_world.h"
 #include "text/node_name.h"
 #include "text/printable.h"
@@ -314,10 +315,7 @@ int PlanAdd(const CSceneModel& model, const CCameraTexts& camera, const CAimOpti
         }
     }
     if (CheckX3dOnly(model, options, error) != 0) return 1;
-    if (model.lastTopLevelNode < 0 && !model.sceneStartKnown) {
-        *error = "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)";
-        return 1;
-    }
+    if (!HasPlaceForNewNodes(model, error)) return 1;
     CCalcTexts texts;
     if (model.units.Default()) {
         texts = CalculatorTexts(camera, options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "calc/viewpoint_writer.h"
+#include "scene/edit/new_node_place.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ CSceneEdits ClassicEdits(const CSceneModel& model, const CViewpointChange& chang
         const CViewpointFields fields = NewViewpointFields(change);
         std::string node = change.def.empty() ? "" : "DEF " + change.def + " ";
         AppendVrmlViewpoint(node, fields);
-        CSceneEdit edit;
-        if (model.lastTopLevelNode >= 0) {
-            edit.offset = model.nodes[static_cast<std::size_t>(model.lastTopLevelNode)].endOffset;
-            edit.text = model.lineEnding + node;
-        } else {
-            edit.offset = model.sceneStartOffset;
-            edit.text = model.sceneStartAtLineStart ? node + model.lineEnding : model.lineEnding + node;
-        }
-        edits.push_back(std::move(edit));
+        edits.push_back(NewNodesEdit(model, node));
         return edits;
     }
 

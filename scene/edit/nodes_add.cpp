@@ -1,6 +1,7 @@
 #include "scene/edit/nodes_add.h"
 
 #include "scene/edit/aim_file.h"
+#include "scene/edit/new_node_place.h"
 
 void WatchNames(const CNodesToAdd& nodes, CSceneModel& model) {
     if (nodes.names.empty()) return;
@@ -30,24 +31,11 @@ int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits
         *error = "the scene already has a node named " + seen;
         return 1;
     }
-    if (model.lastTopLevelNode < 0 && !model.sceneStartKnown) {
-        *error = "the scene has no place for a new Viewpoint (no Scene element, or an empty one: <Scene/>)";
-        return 1;
-    }
-    const bool x3d = model.encoding == CSceneEncoding::kX3dXml;
-    std::string text = nodes.text(x3d, model.lineEnding);
-    // The lines go where a new Viewpoint's line goes: the line ending moves to whichever side
-    // keeps them on lines of their own.
+    if (!HasPlaceForNewNodes(model, error)) return 1;
+    std::string text = nodes.text(model.encoding == CSceneEncoding::kX3dXml, model.lineEnding);
+    // They go where a new Viewpoint's line goes, which places the line ending itself.
     if (text.ends_with(model.lineEnding)) text.resize(text.size() - model.lineEnding.size());
-    CSceneEdit edit;
-    if (model.lastTopLevelNode >= 0) {
-        edit.offset = model.nodes[static_cast<std::size_t>(model.lastTopLevelNode)].endOffset;
-        edit.text = model.lineEnding + text;
-    } else {
-        edit.offset = model.sceneStartOffset;
-        edit.text = !x3d && model.sceneStartAtLineStart ? text + model.lineEnding : model.lineEnding + text;
-    }
-    edits->assign(1, std::move(edit));
+    edits->assign(1, NewNodesEdit(model, text));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "calc/viewpoint_writer.h"
 #include "scene/edit/classic_edits.h"
+#include "scene/edit/new_node_place.h"
 #include "scene/read/x3d_xml.h"
 
 namespace {
@@ -17,12 +18,7 @@ CSceneEdits XmlEdits(const CSceneModel& model, const CViewpointChange& change) {
         if (!change.def.empty()) {
             element.insert(std::string_view("<Viewpoint").size(), " DEF='" + XmlEscapeAttribute(change.def, '\'') + "'");
         }
-        CSceneEdit edit;
-        edit.offset = model.lastTopLevelNode >= 0
-                          ? model.nodes[static_cast<std::size_t>(model.lastTopLevelNode)].endOffset
-                          : model.sceneStartOffset;
-        edit.text = model.lineEnding + XmlInCharset(element, model.xmlCharset);
-        edits.push_back(std::move(edit));
+        edits.push_back(NewNodesEdit(model, XmlInCharset(element, model.xmlCharset)));
         return edits;
     }
     const CViewpointNode& node = model.nodes[static_cast<std::size_t>(change.node)];
