@@ -48,6 +48,12 @@ namespace {
 const char kSettingsGroup[] = "preview";
 
 // Its size and place go to ~/.config/ovix/ovix.conf (under XDG_CONFIG_HOME).
+
+// Why a scene is not opened while another is read.
+QString StillReadingLine(const QString& path) {
+    return QStringLiteral("%1: not read: another scene is still being read").arg(QFileInfo(path).fileName());
+}
+
 }  // namespace
 
 CPreviewView::CPreviewView(QWidget* parent) : QOpenGLWidget(parent) {
@@ -85,7 +91,7 @@ void CPreviewView::SetCamera(const std::optional<CRenderCamera>& camera) {
 
 bool CPreviewView::LoadScene(const QString& path, QString& message) {
     if (m_reading) {
-        message = QStringLiteral("%1: not read: another scene is still being read").arg(QFileInfo(path).fileName());
+        message = StillReadingLine(path);
         return false;
     }
     // A scene at the bounds takes Coin seconds to read. It reads on a thread of its own while
@@ -129,8 +135,7 @@ std::optional<CVector3> CPreviewView::SceneHalfSize() const {
 }
 
 std::optional<std::pair<CVector3, CVector3>> CPreviewView::SceneBox() const {
-    if (m_reading) return std::nullopt;
-    return m_renderer->SceneBox();
+    return m_reading ? std::nullopt : m_renderer->SceneBox();
 }
 
 std::optional<CVector3> CPreviewView::PickPoint(const QPointF& at) {
@@ -337,7 +342,7 @@ void CPreviewWindow::ReopenLastScene() {
 
 void CPreviewWindow::OpenScene(const QString& path) {
     if (m_view->Reading()) {
-        ShowMessage(QStringLiteral("%1: not read: another scene is still being read").arg(QFileInfo(path).fileName()));
+        ShowMessage(StillReadingLine(path));
         return;
     }
     // Read here only what the helper read and survived: no scene can take the calculator down.
@@ -360,7 +365,7 @@ void CPreviewWindow::OpenScene(const QString& path) {
 
 bool CPreviewWindow::LoadScene(const QString& path) {
     if (m_view->Reading()) {
-        ShowMessage(QStringLiteral("%1: not read: another scene is still being read").arg(QFileInfo(path).fileName()));
+        ShowMessage(StillReadingLine(path));
         return false;
     }
     // While the scene is read, only the caption answers: no control may start another read
