@@ -10,6 +10,7 @@
 #include "calc/camera_frame.h"
 #include "calc/precise_orientation.h"
 #include "calc/tour_writer.h"
+#include "calc/view_orientation.h"
 #include "camera/catmull_rom.h"
 #include "geometry/format_number.h"
 
@@ -243,6 +244,18 @@ CAxisAngle NearestAxisAngle(const CQuat& q, const CVector3& previousAxis) {
 }
 
 }  // namespace
+
+std::vector<std::size_t> SegmentsThatLoseTheRoll(const CTourPath& path, const CTourAnimation& animation) {
+    const auto rolls = [&path](std::size_t i) {
+        const CTourKey& key = path.Keys()[i];
+        return (FindPreciseFallbacks(key.position, key.target, key.up) & (kZeroUp | kUpAlongView)) == 0;
+    };
+    std::vector<std::size_t> told;
+    for (const std::size_t s : animation.unboundSegments) {
+        if (rolls(s) && rolls(s + 1)) told.push_back(s);
+    }
+    return told;
+}
 
 CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digits) {
     CTourAnimation animation;

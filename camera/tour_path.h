@@ -71,6 +71,10 @@ inline constexpr double kTourBoundDegrees = 0.1;
 // given, is the decimals of every number written.
 CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digits = std::nullopt);
 
+// The animation's unbound segments that a user is to be told of: those whose two keys each have a
+// roll of their own (a key whose up lies along its view, or is zero, is told of by itself).
+std::vector<std::size_t> SegmentsThatLoseTheRoll(const CTourPath& path, const CTourAnimation& animation);
+
 // The fewest decimals, from low up to 9, with which v is written so that it reads back as v.
 int DecimalsToReadBack(double v, int low);
 

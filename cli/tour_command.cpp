@@ -4,9 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "calc/precise_orientation.h"
 #include "calc/tour_writer.h"
-#include "calc/view_orientation.h"
 #include "camera/tour_path.h"
 #include "camera/tour_text.h"
 #include "cli/batch_answers.h"
@@ -42,19 +40,13 @@ int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText&
     const CTourAnimation animation =
         BuildTourAnimation(path, options.precise ? std::optional<int>(options.decimals) : std::nullopt);
     // A key whose own up lies along its view was warned of already.
-    const auto rolls = [&path](std::size_t i) {
-        const CTourKey& key = path.Keys()[i];
-        return (FindPreciseFallbacks(key.position, key.target, key.up) & (kZeroUp | kUpAlongView)) == 0;
-    };
-    std::size_t unbound = 0;
-    for (const std::size_t s : animation.unboundSegments) {
-        if (!rolls(s) || !rolls(s + 1)) continue;
-        ++unbound;
+    const std::vector<std::size_t> unbound = SegmentsThatLoseTheRoll(path, animation);
+    for (const std::size_t s : unbound) {
         ErrorMessage("ovix-cli: lines %lld to %lld: between these keys the view passes along the up, where "
                      "the camera has no roll to keep%s\n", lines[s], lines[s + 1],
                      options.strict ? "" : "; written all the same");
     }
-    if (options.strict && unbound > 0) return 1;
+    if (options.strict && !unbound.empty()) return 1;
     CTourSettings settings;
     settings.name = tour.name;
     settings.duration = duration;

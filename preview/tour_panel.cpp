@@ -310,12 +310,7 @@ void CTourPanel::WriteToScene() {
                        .arg(name)
                        .arg(animation.fractions.size());
     // As ovix-cli warns: where the view passes along the up, but not for a key that does so itself.
-    const auto rolls = [&path](std::size_t i) {
-        const CTourKey& key = path.Keys()[i];
-        return (FindPreciseFallbacks(key.position, key.target, key.up) & (kZeroUp | kUpAlongView)) == 0;
-    };
-    for (const std::size_t s : animation.unboundSegments) {
-        if (!rolls(s) || !rolls(s + 1)) continue;
+    for (const std::size_t s : SegmentsThatLoseTheRoll(path, animation)) {
         done += QStringLiteral(" Between keys %1 and %2 the view passes along the up, where the camera has no roll to keep.")
                     .arg(s + 1)
                     .arg(s + 2);
