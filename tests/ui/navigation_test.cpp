@@ -165,9 +165,7 @@ void RunNavigationScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
         auto* view = preview->findChild<QOpenGLWidget*>();
         ASSERT_NE(view, nullptr);
@@ -389,8 +387,6 @@ void RunNavigationScript(const std::string& work) {
             expectBoxes(Changed(window, before), {0, 0, c.distance}, {0, 0, 0}, 0.006);
         }
 
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 

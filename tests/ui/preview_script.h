@@ -12,11 +12,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <gtest/gtest.h>
 
 #include "desktop/wayland_frames.h"
 #include "platform/caption_bar.h"
+#include "tests/ui/modal_run.h"
 #include "tests/ui/weston_server.h"
 #include "tests/ui/xvfb_server.h"
 
@@ -55,6 +57,18 @@ inline QWidget* PressF3(QWidget* window) {
         (void)QTest::qWaitFor([&] { return (preview = FindPreview()) != nullptr; }, 1000);
     }
     return preview;
+}
+
+// Runs the calculator, presses F3 in it and runs script with its window and Preview; then
+// closes the Preview and ends the calculator, as a user would.
+inline void RunWithPreview(CDialog& calculator, const std::function<void(QDialog* window, QWidget* preview)>& script) {
+    RunModal(calculator, [&](QDialog* window) {
+        QWidget* preview = PressF3(window);
+        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        script(window, preview);
+        preview->close();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
 }
 
 // Opens the scene at path in the Preview, as its Open Scene… does.

@@ -93,9 +93,7 @@ void RunPreviewScript(const std::string& work) {
     CCalcDlg dlg;
     dlg.SetDefaults();
     QSize sizeWhenClosed;
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
         // On Wayland the compositor places it: the first time at its own size, not made narrower
         // to fit beside a calculator whose place nobody knows.
@@ -205,8 +203,6 @@ void RunPreviewScript(const std::string& work) {
         preview->resize(380, 290);
         QTest::qWait(0);
         sizeWhenClosed = preview->size();
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
     ASSERT_FALSE(sizeWhenClosed.isEmpty());
     EXPECT_TRUE(std::filesystem::exists(work + "/ovix/ovix.conf")) << "no settings written";
@@ -216,12 +212,8 @@ void RunPreviewScript(const std::string& work) {
     QSettings(QStringLiteral("ovix"), QStringLiteral("ovix")).remove(QStringLiteral("preview/recentScenes"));
     CCalcDlg again;
     again.SetDefaults();
-    RunModal(again, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(again, [&](QDialog*, QWidget* preview) {
         EXPECT_EQ(preview->size(), sizeWhenClosed);
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 
@@ -270,9 +262,7 @@ void RunViewpointScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         auto* write = preview->findChild<QPushButton*>(QStringLiteral("writeToScene"));
         auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
         ASSERT_TRUE(write && list);
@@ -363,8 +353,6 @@ void RunViewpointScript(const std::string& work) {
             << MessageOf(preview)->text().toStdString();
         EXPECT_EQ(ReadAll(plain), twins);
 
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 
@@ -412,9 +400,7 @@ void RunDigitsScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         auto* digits = preview->findChild<QComboBox*>(QStringLiteral("digits"));
         ASSERT_NE(digits, nullptr);
         EXPECT_EQ(digits->currentText().toStdString(), "Digits: Auto");
@@ -471,8 +457,6 @@ void RunDigitsScript(const std::string& work) {
         EXPECT_EQ(preview->width(), width);
         EXPECT_LT(preview->minimumSizeHint().width(), 400);
 
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 
@@ -488,9 +472,7 @@ void RunRecentScript(const std::string& work) {
     {
         CCalcDlg dlg;
         dlg.SetDefaults();
-        RunModal(dlg, [&](QDialog* window) {
-            QWidget* preview = PressF3(window);
-            ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        RunWithPreview(dlg, [&](QDialog*, QWidget* preview) {
             for (const std::string& scene : scenes) OpenIn(preview, scene);
             auto* recent = preview->findChild<QToolButton*>(QStringLiteral("recentScenes"));
             ASSERT_NE(recent, nullptr);
@@ -508,20 +490,14 @@ void RunRecentScript(const std::string& work) {
             ASSERT_EQ(offered.size(), 8) << offered.join(QLatin1Char('|')).toStdString();
             EXPECT_TRUE(offered.front().startsWith(QStringLiteral("&1 scene9.wrl"))) << offered.front().toStdString();
             EXPECT_TRUE(offered.back().startsWith(QStringLiteral("&8 scene2.wrl"))) << offered.back().toStdString();
-            preview->close();
-            QTest::keyClick(window, Qt::Key_Escape);
         });
     }
     // The next start: F3 shows scene9 again, from its Viewpoint.
     {
         CCalcDlg dlg;
         dlg.SetDefaults();
-        RunModal(dlg, [&](QDialog* window) {
-            QWidget* preview = PressF3(window);
-            ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+        RunWithPreview(dlg, [&](QDialog* window, QWidget*) {
             EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 0 9");
-            preview->close();
-            QTest::keyClick(window, Qt::Key_Escape);
         });
     }
     // ovix FILE: the calculator opens with FILE in its Preview, no F3 pressed.
@@ -573,9 +549,7 @@ void RunTrialDeadlineScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
         auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
         ASSERT_NE(message, nullptr);
@@ -598,8 +572,6 @@ void RunTrialDeadlineScript(const std::string& work) {
         EXPECT_EQ(message->text().toStdString(), "heights.wrl: not read: the renderer did not finish it within 0.5 s");
         EXPECT_EQ(list->count(), listed) << "the scene's Viewpoint was listed";
         EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 5 0") << "the scene was shown";
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 
@@ -615,9 +587,7 @@ void RunReadingScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
         auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
         ASSERT_NE(message, nullptr);
@@ -640,8 +610,6 @@ void RunReadingScript(const std::string& work) {
         EXPECT_EQ(list->count(), 2) << "the scene's Viewpoint is not listed";
         EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 0 3") << "the scene's Viewpoint was not chosen";
         EXPECT_NE(message->text(), QStringLiteral("Reading grid.wrl…"));
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 
@@ -687,9 +655,7 @@ void RunInlineScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
         ASSERT_NE(list, nullptr);
         auto* thumbnails = preview->findChild<QObject*>(QStringLiteral("viewpointThumbnails"));
@@ -760,8 +726,6 @@ void RunInlineScript(const std::string& work) {
         EXPECT_NEAR(far.width(), 2 * unit, 2) << far.width();
         EXPECT_NEAR(far.left(), picture.width() / 2.0 + unit, 2) << far.left();
 
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 
@@ -782,9 +746,7 @@ void RunThumbnailScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         auto* list = preview->findChild<QComboBox*>(QStringLiteral("viewpoints"));
         auto* thumbnails = preview->findChild<QObject*>(QStringLiteral("viewpointThumbnails"));
         ASSERT_TRUE(list && thumbnails);
@@ -816,8 +778,6 @@ void RunThumbnailScript(const std::string& work) {
         EXPECT_EQ(list->count(), 1);
         EXPECT_FALSE(done.wait(2000));
         EXPECT_EQ(QApplication::activeModalWidget(), window);
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 

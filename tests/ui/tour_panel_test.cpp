@@ -100,9 +100,7 @@ void RunTourScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunModal(dlg, [&](QDialog* window) {
-        QWidget* preview = PressF3(window);
-        ASSERT_NE(preview, nullptr) << "F3 opened no preview";
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         OpenIn(preview, scene);
         auto* panel = preview->findChild<QWidget*>(QStringLiteral("tourPanel"));
         auto* show = preview->findChild<QAbstractButton*>(QStringLiteral("tourShow"));
@@ -276,8 +274,6 @@ void RunTourScript(const std::string& work) {
         EXPECT_NE(both.find("DEF SecondClock TimeSensor"), std::string::npos) << both;
         EXPECT_NE(both.find("DEF Tour Viewpoint"), std::string::npos) << both;
 
-        preview->close();
-        QTest::keyClick(window, Qt::Key_Escape);
     });
 }
 
