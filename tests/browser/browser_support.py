@@ -34,7 +34,8 @@ def start_xvfb():
 
 def read_png(path):
     """Pixels of an 8-bit RGB or RGBA PNG as rows of (r, g, b)."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as file:
+        data = file.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
     pos, idat = 8, b""
     while pos < len(data):

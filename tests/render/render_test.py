@@ -3,7 +3,7 @@
 picture's centre and its up marker straight above; a box of known size covering exactly the
 pixels it must; the same box framed as a real VRML browser (view3dscene, under an Xvfb of the
 test's own) frames it; and one-line messages, no crash, for scenes that cannot be read whole.
-Usage: render_test.py OVIX_CLI WORK_DIR"""
+Usage: render_test.py OVIX_CLI [-- UNITTEST_ARGUMENTS]"""
 import gzip
 import math
 import os
@@ -17,16 +17,11 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from browser_support import centroid, read_png, start_xvfb  # noqa: E402
+from script_cases import check, run  # noqa: E402
 
 CLI = sys.argv[1]
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-    return condition
 
 
 def triple(v):
@@ -745,29 +740,7 @@ def test_deadline_and_signals(work):
               f"{name}: helper seen {started}, gone {gone}, ovix-cli status {cli.returncode}")
 
 
-def main():
-    work = tempfile.mkdtemp(prefix="ovix-render-test-")
-    try:
-        test_reference_scene(work)
-        test_box_pixels(work)
-        test_parallel_projection(work)
-        test_against_browser(work)
-        test_messages(work)
-        test_x3d_texture(work)
-        test_viewpoint(work)
-        test_render_all(work)
-        test_command_line(work)
-        test_hostile_scenes(work)
-        test_picture_target(work)
-        test_deadline_and_signals(work)
-    finally:
-        if not failures:
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print("pictures kept in", work)
-    for failure in failures:
-        print("FAIL:", failure)
-    sys.exit(1 if failures else 0)
-
-
-main()
+if __name__ == "__main__":
+    run([test_reference_scene, test_box_pixels, test_parallel_projection, test_against_browser, test_messages,
+         test_x3d_texture, test_viewpoint, test_render_all, test_command_line, test_hostile_scenes,
+         test_picture_target, test_deadline_and_signals], "ovix-render-test-")
