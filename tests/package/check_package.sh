@@ -33,13 +33,17 @@ deb=$scratch/out/ovix_${version}_$(dpkg --print-architecture).deb
   for size in 16 22 24 32 48 64 128 256; do echo usr/share/icons/hicolor/${size}x$size/apps/ovix.png; done
   echo usr/share/icons/hicolor/scalable/apps/ovix.svg
   for doc in README.md README.TXT copyright changelog.gz; do echo usr/share/doc/ovix/$doc; done
-  (cd "$source" && ls docs/*.png) | sed 's|^|usr/share/doc/ovix/|'
+  (cd "$source" && ls docs/*.md docs/images/*.png) | sed 's|^|usr/share/doc/ovix/|'
 } | sort -u >"$scratch/expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$scratch/packaged"
 diff -u "$scratch/expected" "$scratch/packaged" || fail "the package's files differ from the expected list (- expected, + packaged)"
-# The installed README's links must work.
-for image in $(grep -o 'docs/[^ )"]*\.png' "$source/README.md" | sort -u); do
-  grep -qx "usr/share/doc/ovix/$image" "$scratch/packaged" || fail "the README shows $image, which is not packaged"
+# The installed README's and guides' links to each other and to their images must work.
+for page in $(cd "$source" && ls README.md docs/*.md); do
+  folder=$(dirname "$page")
+  for link in $(cd "$source" && grep -o '](\([^)#:]*\.\(md\|png\)\))' "$page" | sed 's/^](//; s/)$//' | sort -u); do
+    target=$(realpath -m --relative-to=. "$folder/$link")
+    grep -qx "usr/share/doc/ovix/$target" "$scratch/packaged" || fail "$page links to $link, which is not packaged"
+  done
 done
 
 DESTDIR=$scratch/installed cmake --install "$build" --prefix /usr --strip >/dev/null
