@@ -189,7 +189,7 @@ int RenderAll(const CRenderAllRequest& request) {
     }
     for (const std::string& path : paths) {
         if (const std::string why = RefuseOutput(path, rules, renderer.FilesRead()); !why.empty()) {
-            std::fprintf(stderr, "ovix-cli: --render-all %s: %s; nothing written\n", Printable(path).c_str(), why.c_str());
+            std::fprintf(stderr, "ovix-cli: %s\n", Printable("--render-all " + path + ": " + why + "; nothing written").c_str());
             return 2;
         }
     }
