@@ -1,7 +1,5 @@
 #include "render/frame_workers.h"
 
-#include "render/temporary_files.h"
-
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -9,17 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <set>
 #include <vector>
+
+#include "render/temporary_files.h"
 
 namespace {
 
