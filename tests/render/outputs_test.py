@@ -20,7 +20,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
 from browser_support import read_png  # noqa: E402
 
-CLI = sys.argv[1]
+CLI = os.path.abspath(sys.argv[1])
 KEYS = "0 2 10 0 0 0 0 1 0\n8 3 -4 0 0 0 0 1 0\n-6 1.5 -6 0 0.5 0 0 1 0\n"
 TEXT = b"my notes, not a picture\n"
 
@@ -258,10 +258,15 @@ class Outputs(unittest.TestCase):
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def test_signals_and_the_deadline_leave_no_temporary_file(self):
-        for sent in (signal.SIGTERM, signal.SIGINT):
-            with self.subTest(signal.Signals(sent).name):
+        picture = ["--render", "big.png", "--size", "8192x8192", "0 0 10", "0 0 0", "0 1 0"]
+        for sent, what in ((signal.SIGTERM, "frames"), (signal.SIGINT, "frames"), (signal.SIGTERM, "a picture")):
+            with self.subTest(f"{signal.Signals(sent).name} to {what}"):
                 folder = tempfile.mkdtemp(dir=self.tmp)
-                run = self.start_long_run(folder)
+                if what == "frames":
+                    run = self.start_long_run(folder)
+                else:
+                    run = subprocess.Popen([CLI, *picture], cwd=folder, env=self.env, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 try:
                     self.assertTrue(wait_until(lambda: temporaries(folder), 120), "no frame was being written")
                     run.send_signal(sent)
