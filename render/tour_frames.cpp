@@ -137,6 +137,14 @@ std::string FrameName(const CFramesOptions& options, int digits, long long k) {
     return options.folder + name;
 }
 
+// Whether path is the tour's keys file (by another name too), which no output replaces either,
+// --force or not.
+bool IsKeysFile(const CFramesOptions& options, const std::string& path) {
+    struct stat keys {}, other {};
+    return !options.keys.empty() && ::stat(options.keys.c_str(), &keys) == 0 && ::stat(path.c_str(), &other) == 0 &&
+           keys.st_dev == other.st_dev && keys.st_ino == other.st_ino;
+}
+
 // Empty when every frame's name and the video's may be written, else the line that says why
 // not: none is a file the scene reads, a link, or a file of another kind (without --force).
 std::string RefuseOutputs(const CFramesOptions& options, int digits, long long count, const std::vector<std::string>& read) {
@@ -145,17 +153,17 @@ std::string RefuseOutputs(const CFramesOptions& options, int digits, long long c
     frame.named = false;  // our names in the user's folder
     for (long long k = 0; k < count; ++k) {
         const std::string name = FrameName(options, digits, k);
-        if (const std::string why = RefuseOutput(name, frame, read); !why.empty()) {
-            return "--render-frames " + name + ": " + why + "; nothing drawn";
-        }
+        std::string why = RefuseOutput(name, frame, read);
+        if (why.empty() && IsKeysFile(options, name)) why = "it is the tour's keys file";
+        if (!why.empty()) return "--render-frames " + name + ": " + why + "; nothing drawn";
     }
     if (options.video.empty()) return {};
     COutputRules video;
     video.kind = EOutputKind::Video;
     video.force = options.force;
-    if (const std::string why = RefuseOutput(options.video, video, read); !why.empty()) {
-        return "--video " + options.video + ": " + why + "; nothing drawn";
-    }
+    std::string why = RefuseOutput(options.video, video, read);
+    if (why.empty() && IsKeysFile(options, options.video)) why = "it is the tour's keys file";
+    if (!why.empty()) return "--video " + options.video + ": " + why + "; nothing drawn";
     return {};
 }
 

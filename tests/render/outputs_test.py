@@ -179,6 +179,7 @@ class Outputs(unittest.TestCase):
             ("a folder", "frame0004.png", [], "not a regular file"),
             ("the video is the texture", "texture.png", ["--video", "texture.png"], "the scene reads it"),
             ("the video is a text file", "notes.mp4", ["--video", "notes.mp4"], "not a video (--force replaces it)"),
+            ("the video is the keys file", "keys.mp4", ["--video", "keys.mp4", "--force"], "the tour's keys file"),
         ]
         for what, name, extra, words in cases:
             with self.subTest(what):
@@ -193,8 +194,13 @@ class Outputs(unittest.TestCase):
                     with open(path, "wb") as f:
                         f.write(TEXT)
                 extra = [os.path.join(folder, e) if e.endswith((".png", ".mp4")) else e for e in extra]
+                keys = path if "keys" in what else self.keys
+                if keys == path:
+                    with open(keys, "w") as f:
+                        f.write(KEYS)
                 before = self.snapshot(folder)
-                status, out, err = self.frames(folder, "--scene", scene, "--duration", "0.8", "--fps", "5", *extra)
+                status, out, err = self.run_cli(["--tour", keys, "--render-frames", folder, "--size", "32x24",
+                                                 "--scene", scene, "--duration", "0.8", "--fps", "5", *extra])
                 self.assertEqual((status, out, len(err.splitlines())), (2, "", 1), err)
                 self.assertIn(words, err)
                 self.assertIn("nothing drawn", err)
