@@ -296,7 +296,9 @@ class Outputs(unittest.TestCase):
         try:
             # Workers are there once the frames are being written.
             self.assertTrue(wait_until(lambda: temporaries(folder), 120), "no frame was being written")
-            self.assertGreater(len(run_of(run.pid)), 1, "the frames are not drawn by workers")
+            # Workers are forked where there are processors for two at least (a worker keeps two busy).
+            if min(4, len(os.sched_getaffinity(0)) // 2) > 1:
+                self.assertGreater(len(run_of(run.pid)), 1, "the frames are not drawn by workers")
             run.kill()
             run.wait()
             self.assertTrue(wait_until(lambda: not run_of(run.pid), 2), f"left running: {run_of(run.pid)}")
