@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -49,6 +50,7 @@ bool WantsRender(int argc, const char* const* argv) {
 namespace {
 
 constexpr double kDefaultTimeout = 60;
+constexpr double kGrace = 2;  // seconds between asking a late helper to end and killing it
 
 // Installed, the helper is in libexec beside bin; in the build folder, beside ovix-cli.
 std::string FindHelper() {
@@ -191,6 +193,7 @@ int RunRenderHelper(int argc, char** argv) {
     const double deadline = Now() + timeout;
     int ending = 0;  // the signal that ends us once the helper has gone
     bool late = false;
+    bool killed = false;
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
@@ -200,14 +203,21 @@ int RunRenderHelper(int argc, char** argv) {
             ::kill(-child, SIGKILL);
             return 2;
         }
+        // At the deadline the helper is asked to end (it removes what it was writing), and a
+        // moment later it and its group are killed.
         const double left = deadline - Now();
         if (left <= 0 && !late) {
             late = true;
+            ::kill(-child, SIGTERM);
+            continue;
+        }
+        if (late && !killed && left <= -kGrace) {
+            killed = true;
             ::kill(-child, SIGKILL);
             continue;
         }
         timespec wait{};
-        const double slice = late ? 1.0 : left;
+        const double slice = late ? (killed ? 1.0 : std::max(0.01, left + kGrace)) : left;
         wait.tv_sec = static_cast<time_t>(slice);
         wait.tv_nsec = static_cast<long>((slice - std::floor(slice)) * 1e9);
         siginfo_t info{};

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,11 +21,13 @@
 
 #include "render/egl_offscreen.h"
 #include "render/image.h"
+#include "render/output_files.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
 #include "scene/model/scene_model_load.h"
 #include "scene/read/inline_files.h"
 #include "scene/model/viewpoint_pick.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -46,8 +49,11 @@ std::string Label(const CViewpointPick& pick) {
 }
 
 // A file name for one Viewpoint: its listing index, the scene's own number as wide as the
-// largest, and its name ("02-Side.png", "02.1-House_Door.png").
+// largest, and its name ("02-Side.png", "02.1-House_Door.png"). A name too long for a folder
+// (X3D lets a DEF run to any length) is cut, and a suffix made from the whole name keeps it
+// apart from the others cut alike, the same on every run ("03-Long...Name~1f2e3d4c.png").
 std::string FileName(const CViewpointPick& pick, int largest) {
+    constexpr std::size_t kMaxName = 120;  // bytes before ".png": far under any file system's 255
     std::string index = pick.index;
     const std::size_t own = std::min(index.find('.'), index.size()), width = std::to_string(largest).size();
     if (own < width) index.insert(0, width - own, '0');
@@ -55,6 +61,15 @@ std::string FileName(const CViewpointPick& pick, int largest) {
     if (!Name(pick).empty()) {
         name += "-";
         for (const char c : Name(pick)) name += (c == '/' || static_cast<unsigned char>(c) < 32) ? '_' : c;
+    }
+    if (name.size() > kMaxName) {
+        std::uint32_t hash = 2166136261u;  // FNV-1a, of the name before it is cut
+        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        std::size_t cut = kMaxName - 9;
+        while (cut > index.size() + 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "~%08x", static_cast<unsigned>(hash));
+        name = name.substr(0, cut) + suffix;
     }
     return name + ".png";
 }
@@ -159,6 +174,25 @@ int RenderAll(const CRenderAllRequest& request) {
         std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
         return 1;
     }
+    // Every file is checked before any is drawn: none is the scene's own, and in the folder none
+    // is a link or a file that is not a picture, whatever was put there.
+    COutputRules rules;
+    rules.force = request.force;
+    rules.named = !folder;
+    std::vector<std::string> paths;
+    if (folder) {
+        for (const CViewpointPick& pick : picks) {
+            if (pick.world) paths.push_back((std::filesystem::path(request.out) / FileName(pick, largest)).string());
+        }
+    } else {
+        paths.push_back(request.out);
+    }
+    for (const std::string& path : paths) {
+        if (const std::string why = RefuseOutput(path, rules, renderer.FilesRead()); !why.empty()) {
+            std::fprintf(stderr, "ovix-cli: %s\n", Printable("--render-all " + path + ": " + why + "; nothing written").c_str());
+            return 2;
+        }
+    }
     const std::size_t columns = std::min<std::size_t>(picks.size(), kMaxColumns);
     const std::size_t rows = (picks.size() + columns - 1) / columns;
     const int sheetWidth = static_cast<int>(columns) * (width + kGap) - kGap;
@@ -166,6 +200,7 @@ int RenderAll(const CRenderAllRequest& request) {
     std::vector<std::uint8_t> sheet;
     if (!folder) sheet.assign(static_cast<std::size_t>(sheetWidth) * sheetHeight * 3, 0);
     CLabeller labeller;
+    std::size_t drawn = 0;  // in paths
     std::vector<std::uint8_t> cell(static_cast<std::size_t>(width) * cellHeight * 3);
     for (std::size_t i = 0; i < picks.size(); ++i) {
         const CViewpointPick& pick = picks[i];
@@ -182,9 +217,9 @@ int RenderAll(const CRenderAllRequest& request) {
                           width, height);
         }
         if (folder) {
-            const std::string path = (std::filesystem::path(request.out) / FileName(pick, largest)).string();
+            const std::string& path = paths[drawn++];
             const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
-            if (!WritePng(width, height, readBand, path, error)) {
+            if (!WritePng(width, height, readBand, path, false, error)) {
                 std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", path.c_str(), error.c_str());
                 return 2;
             }
@@ -208,7 +243,7 @@ int RenderAll(const CRenderAllRequest& request) {
                         static_cast<std::size_t>(sheetWidth) * 3);
         }
     };
-    if (!WritePng(sheetWidth, sheetHeight, readSheet, request.out, error)) {
+    if (!WritePng(sheetWidth, sheetHeight, readSheet, request.out, true, error)) {
         std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", request.out.c_str(), error.c_str());
         return 2;
     }

@@ -10,6 +10,7 @@ struct CRenderAllRequest {
     int width = 320;  // of each picture
     int height = 240;
     std::string platform;  // EGL's, as for one picture
+    bool force = false;    // an existing file that is not a PNG is replaced too
 };
 
 // The exit status: 0 when every Viewpoint with a world frame was drawn, 1 for a scene that cannot

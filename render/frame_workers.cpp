@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,17 +11,20 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <set>
 #include <vector>
 
+#include "render/temporary_files.h"
+
 namespace {
 
-// Shared by the workers: the earliest frame that failed, so that none starts a later one.
+// Shared by the workers: set once a frame has failed, so that none starts another.
 struct CShared {
-    std::atomic<long long> firstFailed{LLONG_MAX};
+    std::atomic<bool> failed{false};
 };
 
 // A report is one line, written whole: below PIPE_BUF, so that workers' lines never mix.
@@ -46,13 +50,11 @@ void Send(int fd, std::string line) {
 class CWorkerSink : public CFrameSink {
 public:
     CWorkerSink(int fd, CShared* shared) : m_fd(fd), m_shared(shared) {}
-    bool Wanted(long long k) override { return k < m_shared->firstFailed.load(); }
+    bool Wanted(long long) override { return !m_shared->failed.load(); }
     void Done(long long k) override { Send(m_fd, "D " + std::to_string(k)); }
     void Say(const std::string& line) override { Send(m_fd, "S " + line); }
     [[noreturn]] void Fail(long long k, int status, const std::string& line) override {
-        long long seen = m_shared->firstFailed.load();
-        while (k < seen && !m_shared->firstFailed.compare_exchange_weak(seen, k)) {
-        }
+        m_shared->failed.store(true);
         Send(m_fd, "F " + std::to_string(k) + " " + std::to_string(status) + " " + line);
         std::_Exit(0);
     }
@@ -81,7 +83,7 @@ int FrameWorkersFor(long long count) {
 
 int RunFrameWorkers(int workers, const std::function<void(CFrameSink& sink, int index)>& draw,
                     const std::function<void(long long done)>& progress,
-                    const std::function<std::string(long long k)>& partial) {
+                    const std::function<std::string(long long k)>& frameName) {
     void* memory = ::mmap(nullptr, sizeof(CShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     int fds[2];
     if (memory == MAP_FAILED || ::pipe2(fds, O_CLOEXEC) != 0) {
@@ -100,8 +102,14 @@ int RunFrameWorkers(int workers, const std::function<void(CFrameSink& sink, int 
     } failure;
     std::vector<pid_t> pids;
     for (int i = 0; i < workers; ++i) {
+        const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // Dies with the process that forked it, however that ends (SIGTERM, so that what it
+            // was writing goes too); one that died already is not waited for.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) std::_Exit(2);
+            EndChildrenOnSignals(nullptr, 0);  // its brothers are not its own to end
             ::close(fds[0]);
             CWorkerSink sink(fds[1], shared);
             draw(sink, i);
@@ -110,11 +118,13 @@ int RunFrameWorkers(int workers, const std::function<void(CFrameSink& sink, int 
         }
         if (pid < 0) {
             failure = {-2, 2, std::string("--render-frames: cannot start a frame worker: ") + std::strerror(errno)};
-            shared->firstFailed = -1;
+            shared->failed = true;
             break;
         }
         pids.push_back(pid);
     }
+    // A signal that ends this process ends them first, and waits for them to leave no file.
+    EndChildrenOnSignals(pids.data(), static_cast<int>(pids.size()));
     ::close(fds[1]);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
@@ -142,6 +152,7 @@ int RunFrameWorkers(int workers, const std::function<void(CFrameSink& sink, int 
                 if (std::sscanf(line.c_str() + 2, "%lld %d %n", &k, &status, &used) >= 2 && k < failure.k) {
                     failure = {k, status, line.substr(2 + static_cast<std::size_t>(used))};
                 }
+                shared->failed = true;
             }
         }
     }
@@ -152,19 +163,20 @@ int RunFrameWorkers(int workers, const std::function<void(CFrameSink& sink, int 
         while (::waitpid(pids[i], &status, 0) < 0 && errno == EINTR) {
         }
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
-        // Ended in the middle of its frames: what it was writing goes. It draws frames i,
-        // i + workers ...; the first it did not finish and the one after may be under way.
-        long long k = static_cast<long long>(i);
-        while (framesDone.count(k) > 0) k += workers;
-        for (const long long mine : {k, k + workers}) ::unlink(partial(mine).c_str());
+        // Ended in the middle of its frames: what it was writing goes.
+        RemoveTemporariesOf(pids[i]);
         if (failure.k == LLONG_MAX) {
             failure = {-1, 2,
                        WIFSIGNALED(status) ? "--render-frames: a frame worker died of signal " + std::to_string(WTERMSIG(status))
                                            : "--render-frames: a frame worker failed"};
         }
     }
+    EndChildrenOnSignals(nullptr, 0);
     ::munmap(memory, sizeof(CShared));
     if (failure.k == LLONG_MAX) return 0;
+    // A run that failed leaves none of its frames: a folder half of this run and half of an
+    // older one is worse than none.
+    for (const long long k : framesDone) ::unlink(frameName(k).c_str());
     std::fprintf(stderr, "%sovix-cli: %s\n", terminal && done > 0 ? "\n" : "", failure.line.c_str());
     return failure.status;
 }

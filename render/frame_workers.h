@@ -11,7 +11,7 @@
 class CFrameSink {
 public:
     virtual ~CFrameSink() = default;
-    // Whether frame k (from 0) is still wanted: not once a frame before it has failed.
+    // Whether frame k (from 0) is still wanted: not once any frame has failed.
     virtual bool Wanted(long long k) = 0;
     // Frame k is whole in its place.
     virtual void Done(long long k) = 0;
@@ -25,11 +25,12 @@ public:
 // Forks workers processes, each running draw(sink, index) with a sink that reports to this
 // process, and prints what they say; progress(done) is called for each frame done. Returns 0
 // when every worker ended well, else the status of the failure of the earliest frame, whose
-// line was printed ("ovix-cli: ..."); frames after it may have been drawn, but none is left in
-// part. partial(k) names frame k's temporary file, removed for a worker that died in it.
+// line was printed ("ovix-cli: "...): the first failure stops every worker, and the frames
+// done (frameName(k) names frame k) are removed, as is what a worker that died was writing.
+// Each worker dies with this process.
 int RunFrameWorkers(int workers, const std::function<void(CFrameSink& sink, int index)>& draw,
                     const std::function<void(long long done)>& progress,
-                    const std::function<std::string(long long k)>& partial);
+                    const std::function<std::string(long long k)>& frameName);
 
 // How many workers are worth forking for count frames on this machine's processors.
 int FrameWorkersFor(long long count);

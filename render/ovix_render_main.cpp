@@ -20,8 +20,10 @@
 #include "render/gl_on_thread.h"
 #include "render/image.h"
 #include "render/open_guard.h"
+#include "render/output_files.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
+#include "render/temporary_files.h"
 #include "render/tour_frames.h"
 #include "render/picture_size.h"
 #include "scene/model/scene_model_load.h"
@@ -153,6 +155,12 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
 // One line on standard error, safe for a terminal whatever the names in it.
 void Say(const std::string& line) { std::fprintf(stderr, "ovix-cli: %s\n", Printable(line).c_str()); }
 
+COutputRules PictureRules(const CRenderOptions& options) {
+    COutputRules rules;
+    rules.force = options.force;
+    return rules;
+}
+
 // The picture is written and closed: end here, without taking down Coin, the GL context and
 // the libraries under it one by one (a tenth of the run), which the exit does anyway.
 [[noreturn]] void Leave(int status) {
@@ -165,9 +173,12 @@ void Say(const std::string& line) { std::fprintf(stderr, "ovix-cli: %s\n", Print
 int main(int argc, char** argv) {
     // Started by ovix-cli or the Preview: ends with it, however it ends.
     if (const char* parent = std::getenv("OVIX_RENDER_PARENT")) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // SIGTERM, so that what it was writing goes with it (render/temporary_files.h).
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (std::to_string(::getppid()) != parent) return 2;
     }
+    // An interrupted run leaves no temporary file: set up before any thread or worker exists.
+    RemoveTemporariesOnSignals();
     // A picture going to a pipe that closed is a failed write, said as one, not a crash.
     std::signal(SIGPIPE, SIG_IGN);
     // A tour's frames: one run for all of them.
@@ -182,7 +193,7 @@ int main(int argc, char** argv) {
     if (!options.out.empty()) {
         const std::vector<std::string> scene = options.scene.empty() ? std::vector<std::string>{}
                                                                        : std::vector<std::string>{options.scene};
-        if (const std::string why = RefusePictureTarget(options.out, options.force, scene); !why.empty()) {
+        if (const std::string why = RefuseOutput(options.out, PictureRules(options), scene); !why.empty()) {
             Say("--render " + options.out + ": " + why + "; not written");
             return 2;
         }
@@ -197,6 +208,7 @@ int main(int argc, char** argv) {
         CRenderAllRequest request;
         request.scene = options.scene;
         request.out = options.all;
+        request.force = options.force;
         if (options.sizeGiven) {
             request.width = options.width;
             request.height = options.height;
@@ -261,7 +273,7 @@ int main(int argc, char** argv) {
         Leave(1);
     }
     if (!options.out.empty()) {
-        if (const std::string why = RefusePictureTarget(options.out, options.force, renderer.FilesRead()); !why.empty()) {
+        if (const std::string why = RefuseOutput(options.out, PictureRules(options), renderer.FilesRead()); !why.empty()) {
             Say("--render " + options.out + ": " + why + "; not written");
             Leave(2);
         }
@@ -276,7 +288,7 @@ int main(int argc, char** argv) {
     }
     if (options.vet) Leave(refused > 0 ? 3 : 0);
     const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
-    if (!WritePng(options.width, options.height, readBand, options.out, error)) {
+    if (!WritePng(options.width, options.height, readBand, options.out, true, error)) {
         Say("cannot write " + options.out + ": " + error);
         Leave(2);
     }

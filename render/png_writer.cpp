@@ -1,22 +1,19 @@
 #include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "render/image.h"
+#include "render/output_files.h"
 
 namespace {
 
 constexpr int kBandRows = 16;
-constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 struct CPngOutput {
     int fd = -1;
@@ -93,103 +90,12 @@ bool WriteTo(int fd, int width, int height, const CBandReader& readBand, std::st
     return true;
 }
 
-// The file that path stands for: a symbolic link's target (also one that does not exist yet),
-// so that the link stays a link.
-std::string FinalPath(std::string path) {
-    struct stat found {};
-    if (::stat(path.c_str(), &found) == 0) {
-        // A device or pipe is opened by its name (/dev/stdout's link names no path).
-        char resolved[PATH_MAX];
-        return S_ISREG(found.st_mode) && ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-    }
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat link {};
-        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
-        if (length <= 0) return path;
-        const std::string next(target, static_cast<std::size_t>(length));
-        const std::size_t slash = path.rfind('/');
-        path = next.front() == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
-    }
-    return path;
-}
-
 }  // namespace
 
-bool WritePng(int width, int height, const CBandReader& readBand, const std::string& path, std::string& error) {
-    const std::string target = FinalPath(path);
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        if (S_ISDIR(old.st_mode)) {
-            error = std::strerror(EISDIR);
-            return false;
-        }
-        // A device or a pipe takes the picture as it comes; nothing there to keep.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        bool written = WriteTo(fd, width, height, readBand, error);
-        if (::close(fd) != 0 && written) {
-            error = std::strerror(errno);
-            written = false;
-        }
-        return written;
-    }
-
-    // Beside the file, with a short name: a target whose own name is near the limit still has
-    // room for it.
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string temporary = folder + ".ovix-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    // The old picture's permissions, or what a new file would get.
-    mode_t mode = old.st_mode & 07777;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool written = WriteTo(fd, width, height, readBand, error);
-    if (written && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    if (::close(fd) != 0 && written) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    if (!written) ::unlink(temporary.c_str());
-    return written;
-}
-
-std::string RefusePictureTarget(const std::string& path, bool force, const std::vector<std::string>& read) {
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) return {};  // a new file
-    for (const std::string& file : read) {
-        struct stat other {};
-        if (::stat(file.c_str(), &other) == 0 && other.st_dev == target.st_dev && other.st_ino == target.st_ino) {
-            return file == read.front() ? "it is the scene file itself" : "the scene reads it (" + file + ")";
-        }
-    }
-    if (!S_ISREG(target.st_mode) || target.st_size == 0 || force) return {};
-    unsigned char start[sizeof kPngSignature] = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    const ssize_t got = fd >= 0 ? ::read(fd, start, sizeof start) : -1;
-    if (fd >= 0) ::close(fd);
-    if (got != static_cast<ssize_t>(sizeof start) || std::memcmp(start, kPngSignature, sizeof start) != 0) {
-        return "it is not a PNG picture (--force replaces it)";
-    }
-    return {};
+bool WritePng(int width, int height, const CBandReader& readBand, const std::string& path, bool named,
+              std::string& error) {
+    COutputFile file;
+    if (!file.Open(path, named, "", error)) return false;
+    if (!WriteTo(file.Fd(), width, height, readBand, error)) return false;  // the file goes with it
+    return file.Commit(error);
 }

@@ -1,8 +1,6 @@
 #include "render/tour_frames.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -25,17 +23,18 @@
 #include "render/gl_on_thread.h"
 #include "render/frame_workers.h"
 #include "render/image.h"
+#include "render/output_files.h"
 #include "render/render_camera.h"
 #include "render/scene_renderer.h"
 #include "render/picture_size.h"
-
-extern char** environ;
+#include "render/video_encoder.h"
+#include "text/printable.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: ovix-cli --tour KEYS --render-frames DIR [--duration S] [--loop] [--even-time] [--fps N]\n"
-    "                [--size WxH] [--fov ANGLE] [--scene FILE] [--video OUT.mp4]\n";
+    "                [--size WxH] [--fov ANGLE] [--scene FILE] [--video OUT.mp4] [--force]\n";
 
 struct CFramesOptions {
     std::string keys;  // empty: standard input
@@ -46,6 +45,7 @@ struct CFramesOptions {
     double fps = 25.0;
     bool loop = false;
     bool evenTime = false;
+    bool force = false;  // a frame or video name that holds a file of another kind is replaced too
     int width = 640;
     int height = 480;
     double fieldOfView = std::numbers::pi / 4;
@@ -75,7 +75,7 @@ std::string Parse(int argc, char** argv, CFramesOptions& options, int& status) {
             value = arg.substr(equals + 1);
             attached = true;
         }
-        const bool flag = name == "--tour" || name == "--loop" || name == "--even-time";
+        const bool flag = name == "--tour" || name == "--loop" || name == "--even-time" || name == "--force";
         const bool takesValue = name == "--render-frames" || name == "--duration" || name == "--fps" ||
                                 name == "--size" || name == "--fov" || name == "--scene" || name == "--video";
         if (!flag && !takesValue) return "option '" + std::string(name) + "' does not go with --render-frames";
@@ -90,6 +90,8 @@ std::string Parse(int argc, char** argv, CFramesOptions& options, int& status) {
             options.loop = true;
         } else if (name == "--even-time") {
             options.evenTime = true;
+        } else if (name == "--force") {
+            options.force = true;
         } else if (name == "--render-frames") {
             if (value.empty()) return "--render-frames needs a folder";
             options.folder = value;
@@ -123,51 +125,46 @@ std::string Parse(int argc, char** argv, CFramesOptions& options, int& status) {
     return {};
 }
 
-// The program of that name on PATH, or nothing.
-std::string OnPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path ? path : "/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const std::size_t colon = dirs.find(':');
-        const std::string dir(dirs.substr(0, colon));
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) break;
-        dirs.remove_prefix(colon + 1);
-    }
-    return {};
-}
-
-// ffmpeg's status, or -1 when it could not run; it says itself what went wrong.
-int Encode(const std::string& ffmpeg, const CFramesOptions& options, const std::string& pattern) {
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.17g", options.fps);
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-framerate", rate,
-                                     "-i", pattern, "-pix_fmt", "yuv420p", "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                                     options.video};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawn(&child, ffmpeg.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 [[noreturn]] void Leave(int status) {
     std::fflush(nullptr);
     std::_Exit(status);
 }
 
-// The frame's name in the folder, frame0001.png for k = 0, and the temporary name it is
-// written under first.
-std::string FrameName(const CFramesOptions& options, int digits, long long k, bool partial) {
+// The frame's name in the folder, frame0001.png for k = 0.
+std::string FrameName(const CFramesOptions& options, int digits, long long k) {
     char name[64];
-    std::snprintf(name, sizeof name, "/%sframe%0*lld.png", partial ? ".partial" : "", digits, k + 1);
+    std::snprintf(name, sizeof name, "/frame%0*lld.png", digits, k + 1);
     return options.folder + name;
+}
+
+// Whether path is the tour's keys file (by another name too), which no output replaces either,
+// --force or not.
+bool IsKeysFile(const CFramesOptions& options, const std::string& path) {
+    struct stat keys {}, other {};
+    return !options.keys.empty() && ::stat(options.keys.c_str(), &keys) == 0 && ::stat(path.c_str(), &other) == 0 &&
+           keys.st_dev == other.st_dev && keys.st_ino == other.st_ino;
+}
+
+// Empty when every frame's name and the video's may be written, else the line that says why
+// not: none is a file the scene reads, a link, or a file of another kind (without --force).
+std::string RefuseOutputs(const CFramesOptions& options, int digits, long long count, const std::vector<std::string>& read) {
+    COutputRules frame;
+    frame.force = options.force;
+    frame.named = false;  // our names in the user's folder
+    for (long long k = 0; k < count; ++k) {
+        const std::string name = FrameName(options, digits, k);
+        std::string why = RefuseOutput(name, frame, read);
+        if (why.empty() && IsKeysFile(options, name)) why = "it is the tour's keys file";
+        if (!why.empty()) return "--render-frames " + name + ": " + why + "; nothing drawn";
+    }
+    if (options.video.empty()) return {};
+    COutputRules video;
+    video.kind = EOutputKind::Video;
+    video.force = options.force;
+    std::string why = RefuseOutput(options.video, video, read);
+    if (why.empty() && IsKeysFile(options, options.video)) why = "it is the tour's keys file";
+    if (!why.empty()) return "--video " + options.video + ": " + why + "; nothing drawn";
+    return {};
 }
 
 // Draws frames first, first + stride ... below count, with the context current. Each frame is
@@ -199,7 +196,7 @@ void DrawFrames(CSceneRenderer& renderer, CEglOffscreen& gl, const CTourPath& pa
         finishWriting();
         previous = k;
         writing = std::async(std::launch::async, [&options, &picture, digits, stride3, k] {
-            const std::string frame = FrameName(options, digits, k, false);
+            const std::string frame = FrameName(options, digits, k);
             // The picture is held lowest row first, as GL reads it: rows top .. top + count - 1
             // lie together, in the order a band wants them.
             const auto readBand = [&](int top, int rows, std::uint8_t* rgb) {
@@ -207,14 +204,8 @@ void DrawFrames(CSceneRenderer& renderer, CEglOffscreen& gl, const CTourPath& pa
                 std::memcpy(rgb, picture.data() + low * stride3, static_cast<std::size_t>(rows) * stride3);
             };
             // Written beside and renamed: a frame that is there is whole.
-            const std::string partial = FrameName(options, digits, k, true);
             std::string error;
-            if (!WritePng(options.width, options.height, readBand, partial, error)) {
-                return "cannot write " + frame + ": " + error;
-            }
-            if (std::rename(partial.c_str(), frame.c_str()) != 0) {
-                error = std::strerror(errno);
-                std::remove(partial.c_str());
+            if (!WritePng(options.width, options.height, readBand, frame, false, error)) {
                 return "cannot write " + frame + ": " + error;
             }
             return std::string();
@@ -223,22 +214,30 @@ void DrawFrames(CSceneRenderer& renderer, CEglOffscreen& gl, const CTourPath& pa
     finishWriting();
 }
 
-// The frames drawn here, in this process: its progress and failures go straight to the user.
+// The frames drawn here, in this process: its progress and failures go straight to the user,
+// and a failure takes the frames done with it.
 class CHereSink : public CFrameSink {
 public:
-    explicit CHereSink(std::function<void(long long)> progress) : m_progress(std::move(progress)) {}
+    CHereSink(std::function<void(long long)> progress, std::function<std::string(long long)> frameName)
+        : m_progress(std::move(progress)), m_frameName(std::move(frameName)) {}
     bool Wanted(long long) override { return true; }
-    void Done(long long) override { m_progress(++m_done); }
+    void Done(long long k) override {
+        m_framesDone.push_back(k);
+        m_progress(++m_done);
+    }
     void Say(const std::string& line) override { std::fprintf(stderr, "ovix-cli: %s\n", line.c_str()); }
     [[noreturn]] void Fail(long long, int status, const std::string& line) override {
         const bool terminal = ::isatty(STDERR_FILENO) == 1;
         std::fprintf(stderr, "%sovix-cli: %s\n", terminal && m_done > 0 ? "\n" : "", line.c_str());
+        for (const long long k : m_framesDone) ::unlink(m_frameName(k).c_str());
         Leave(status);
     }
 
 private:
     long long m_done = 0;
+    std::vector<long long> m_framesDone;
     std::function<void(long long)> m_progress;
+    std::function<std::string(long long)> m_frameName;
 };
 
 }  // namespace
@@ -300,6 +299,10 @@ int RunTourFrames(int argc, char** argv) {
             std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
             Leave(1);
         }
+        if (const std::string refused = RefuseOutputs(options, digits, count, renderer.FilesRead()); !refused.empty()) {
+            std::fprintf(stderr, "ovix-cli: %s\n", Printable(refused).c_str());
+            Leave(2);
+        }
         const int status = RunFrameWorkers(
             workers,
             [&](CFrameSink& sink, int index) {
@@ -310,7 +313,7 @@ int RunTourFrames(int argc, char** argv) {
                 }
                 DrawFrames(renderer, gl, path, options, steps, count, digits, index, workers, sink);
             },
-            progress, [&](long long k) { return FrameName(options, digits, k, true); });
+            progress, [&](long long k) { return FrameName(options, digits, k); });
         if (status != 0) Leave(status);
     } else {
         // As for one picture: the GL context is made on a thread of its own while this one
@@ -330,23 +333,25 @@ int RunTourFrames(int argc, char** argv) {
             std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
             Leave(1);
         }
-        CHereSink sink(progress);
+        if (const std::string refused = RefuseOutputs(options, digits, count, renderer.FilesRead()); !refused.empty()) {
+            std::fprintf(stderr, "ovix-cli: %s\n", Printable(refused).c_str());
+            Leave(2);
+        }
+        CHereSink sink(progress, [&](long long k) { return FrameName(options, digits, k); });
         DrawFrames(renderer, gl, path, options, steps, count, digits, 0, 1, sink);
     }
 
     if (!options.video.empty()) {
-        const std::string ffmpeg = OnPath("ffmpeg");
-        if (ffmpeg.empty()) {
-            std::fprintf(stderr, "ovix-cli: --video: ffmpeg is not installed (Debian package ffmpeg); the frames are in %s\n",
-                         options.folder.c_str());
-            Leave(2);
-        }
-        char pattern[64];
-        std::snprintf(pattern, sizeof pattern, "/frame%%0%dd.png", digits);
-        const int status = Encode(ffmpeg, options, options.folder + pattern);
-        if (status != 0) {
-            std::fprintf(stderr, "ovix-cli: --video: ffmpeg could not make %s; the frames are in %s\n",
-                         options.video.c_str(), options.folder.c_str());
+        CVideoRequest video;
+        video.out = options.video;
+        video.folder = options.folder;
+        video.digits = digits;
+        video.count = count;
+        video.fps = options.fps;
+        video.width = options.width;
+        video.height = options.height;
+        if (const std::string failed = EncodeVideo(video); !failed.empty()) {
+            std::fprintf(stderr, "ovix-cli: %s\n", Printable(failed).c_str());
             Leave(2);
         }
     }

@@ -2,7 +2,7 @@
 """ovix-cli --tour KEYS --render-frames DIR as a process, with no display: it writes the frames it
 says (duration x fps, and the end too unless --loop), each a whole picture of the asked size with
 the reference scene's target marker at its centre; a missing folder, one that takes no file and a
-frame that cannot be put in place each give one line and status 2, and leave no part of a frame.
+frame name that is taken each give one line and status 2, and leave no part of a frame.
 Usage: tour_frames_test.py OVIX_CLI"""
 import json
 import os
@@ -70,15 +70,14 @@ class Frames(unittest.TestCase):
         self.assertRegex(err, r"^ovix-cli: cannot write /proc/self/frame0001\.png: [^\n]+\n$")
         self.assertEqual([n for n in os.listdir("/proc/self") if "frame" in n], [])
 
-        # The third frame cannot be put in place: the two before stay, whole; nothing else is left.
+        # The third frame's name is taken by a folder: said by name before any frame is drawn.
         folder = os.path.join(self.tmp, "frames")
         os.makedirs(os.path.join(folder, "frame0003.png", "taken"))
         status, out, err = self.frames(folder, "--duration", "2", "--fps", "2", "--size", "64x48")
         self.assertEqual((status, out), (2, ""))
-        self.assertRegex(err, r"^ovix-cli: cannot write [^\n]*/frame0003\.png: [^\n]+\n$")
-        self.assertEqual(sorted(os.listdir(folder)), ["frame0001.png", "frame0002.png", "frame0003.png"])
-        for name in ("frame0001.png", "frame0002.png"):
-            self.assertEqual(len(read_png(os.path.join(folder, name))), 48)
+        self.assertRegex(err, r"^ovix-cli: --render-frames [^\n]*/frame0003\.png: it is not a regular file; "
+                              r"nothing drawn\n$")
+        self.assertEqual(sorted(os.listdir(folder)), ["frame0003.png"])
 
     def test_many_frames_shared_among_workers(self):
         # Enough frames that, on a machine of several processors, workers draw them side by side.
@@ -92,19 +91,14 @@ class Frames(unittest.TestCase):
             self.assertIsNotNone(yellow, f"frame {k}")
             self.assertLess(max(abs(yellow[0] - 31.5), abs(yellow[1] - 23.5)), 2, f"frame {k}: {yellow}")
 
-        # Frame 30 cannot be put in place: one line, every frame before it there and whole, any
-        # after it whole too, nothing in part.
+        # Frame 30's name is taken: one line, and no worker draws anything.
         folder = os.path.join(self.tmp, "blocked")
         os.makedirs(os.path.join(folder, "frame0030.png", "taken"))
         status, out, err = self.frames(folder, "--duration", "3", "--fps", "20", "--size", "64x48")
         self.assertEqual((status, out), (2, ""))
-        self.assertRegex(err, r"^ovix-cli: cannot write [^\n]*/frame0030\.png: [^\n]+\n$")
-        names = sorted(os.listdir(folder))
-        self.assertEqual([n for n in names if not n.startswith("frame")], [])
-        self.assertEqual(names[:30], [f"frame{k:04d}.png" for k in range(1, 31)])
-        for name in names:
-            if name != "frame0030.png":
-                self.assertEqual(len(read_png(os.path.join(folder, name))), 48, name)
+        self.assertRegex(err, r"^ovix-cli: --render-frames [^\n]*/frame0030\.png: it is not a regular file; "
+                              r"nothing drawn\n$")
+        self.assertEqual(sorted(os.listdir(folder)), ["frame0030.png"])
 
     def test_video_without_ffmpeg_says_so(self):
         folder = tempfile.mkdtemp(dir=self.tmp)

@@ -729,10 +729,11 @@ void RunInlineScript(const std::string& work) {
     });
 }
 
-// Three Viewpoints, each close in front of a box of its own colour, lit by nothing but itself.
+// Three Viewpoints, each close in front of a box of its own colour, lit by nothing but itself;
+// the green one's DEF is longer than a file name may be (X3D allows it).
 const char kThreeBoxes[] = R"(#VRML V2.0 utf8
 DEF Red Viewpoint { position -20 0 3 }
-DEF Green Viewpoint { position 0 0 3 }
+DEF GreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreenGreen Viewpoint { position 0 0 3 }
 DEF Blue Viewpoint { position 20 0 3 }
 Transform { translation -20 0 0 children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } } geometry Box { } } }
 Transform { children Shape { appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 0 1 0 } } geometry Box { } } }
