@@ -320,6 +320,18 @@ CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digi
     return animation;
 }
 
+bool IsFinite(const CTourAnimation& animation) {
+    const auto finite = [](const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    for (std::size_t i = 0; i < animation.fractions.size(); ++i) {
+        const CAxisAngle& r = animation.orientations[i];
+        if (!std::isfinite(animation.fractions[i]) || !finite(animation.positions[i]) || !finite(r.axis) ||
+            !std::isfinite(r.angle)) {
+            return false;
+        }
+    }
+    return !animation.fractions.empty();
+}
+
 void SetTourKeyTexts(const CTourAnimation& animation, CTourFields& fields) {
     fields.keys.clear();
     fields.positions.clear();

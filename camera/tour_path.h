@@ -71,6 +71,11 @@ inline constexpr double kTourBoundDegrees = 0.1;
 // given, is the decimals of every number written.
 CTourAnimation BuildTourAnimation(const CTourPath& path, std::optional<int> digits = std::nullopt);
 
+// Whether every number of the animation is finite. Keys beyond about 1e154 overflow the squared
+// lengths the curves are spaced by, and the path cannot be computed: such a tour is refused, never
+// written with nan in it.
+bool IsFinite(const CTourAnimation& animation);
+
 // The animation's unbound segments that a user is to be told of: those whose two keys each have a
 // roll of their own (a key whose up lies along its view, or is zero, is told of by itself).
 std::vector<std::size_t> SegmentsThatLoseTheRoll(const CTourPath& path, const CTourAnimation& animation);

@@ -2,6 +2,11 @@
 
 #include "geometry/format_number.h"
 
+std::string CycleIntervalText(double duration) {
+    // As few digits as read back as the duration given.
+    return FormatNumber(duration, DecimalsToReadBack(duration, 0));
+}
+
 void SetTourText(const CTourAnimation& animation, const CTourSettings& settings, CTourText& tour) {
     tour.fields = {};
     SetTourKeyTexts(animation, tour.fields);
@@ -9,7 +14,7 @@ void SetTourText(const CTourAnimation& animation, const CTourSettings& settings,
     tour.position = tour.fields.positions.front();
     tour.orientation = tour.fields.orientations.front();
     // As few digits as read back as the duration given.
-    tour.cycleInterval = FormatNumber(settings.duration, DecimalsToReadBack(settings.duration, 0));
+    tour.cycleInterval = CycleIntervalText(settings.duration);
     CViewpointFields& viewpoint = tour.fields.viewpoint;
     viewpoint.defName = tour.name;
     viewpoint.position = tour.position;

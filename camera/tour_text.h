@@ -28,3 +28,7 @@ struct CTourText {
 };
 
 void SetTourText(const CTourAnimation& animation, const CTourSettings& settings, CTourText& tour);
+
+// The clock's cycleInterval as written: as few decimals as read back as the duration, at most 9,
+// so a duration under 5e-10 s is written as 0, which a browser's TimeSensor does not play.
+std::string CycleIntervalText(double duration);

@@ -2,6 +2,7 @@
 
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "calc/tour_writer.h"
@@ -27,6 +28,11 @@ int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText&
                      Printable(options.durationText).c_str());
         return 1;
     }
+    if (const std::string written = CycleIntervalText(duration); !(std::strtod(written.c_str(), nullptr) > 0.0)) {
+        ErrorMessage("ovix-cli: --duration: '%s' would be written as %s seconds, which a browser does not play; "
+                     "give at least 0.000000001\n", Printable(options.durationText).c_str(), written.c_str());
+        return 1;
+    }
     tour.name = options.def.value_or("Tour");
     if (const std::string problem = NameProblem(tour.name); !problem.empty()) {
         ErrorMessage("ovix-cli: --def: %s\n", problem.c_str());
@@ -39,6 +45,11 @@ int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText&
     const CTourPath path(std::move(keys), options.evenTime);
     const CTourAnimation animation =
         BuildTourAnimation(path, options.precise ? std::optional<int>(options.decimals) : std::nullopt);
+    if (!IsFinite(animation)) {
+        ErrorMessage("ovix-cli: the tour's path cannot be computed: its keys are too far from the origin or from "
+                     "each other (beyond about 1e154)\n");
+        return 1;
+    }
     // A key whose own up lies along its view was warned of already.
     const std::vector<std::size_t> unbound = SegmentsThatLoseTheRoll(path, animation);
     for (const std::size_t s : unbound) {

@@ -276,6 +276,11 @@ void CTourPanel::WriteToScene() {
     for (const CKey& key : m_keys) keys.push_back(key.camera);
     const CTourPath path(std::move(keys), false);
     const CTourAnimation animation = BuildTourAnimation(path);
+    if (!IsFinite(animation)) {
+        emit Message(QStringLiteral("The tour's path cannot be computed: its keys are too far from the origin or "
+                                    "from each other; nothing was written."));
+        return;
+    }
     CTourSettings settings;
     settings.duration = duration;
     settings.loop = loop;

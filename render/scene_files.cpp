@@ -319,6 +319,9 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     if (!ReadText(path, m_limits.bytes - m_bytes, bytes, why, over)) {
         if (!over) {
             error = shown + ": " + why;
+        } else if (m_reading.empty()) {
+            // The scene itself: the bound is why nothing is drawn.
+            error = shown + ": more than " + MiB(m_limits.bytes) + " of scene text, the most a scene may hold; not read";
         } else if (!m_bytesNoted) {
             Note(shown + ": more than " + MiB(m_limits.bytes) + " of scene text in all; not read");
             m_bytesNoted = true;

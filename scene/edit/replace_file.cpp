@@ -315,7 +315,9 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
         *error = Reason("cannot create a file in " + folder, errno);
         return 2;
     }
-    if (!TakeOver(lock->Fd(), temp.fd, st, options.warnings, error))
+    // What the new file could not keep is said only once it has replaced the old one.
+    std::vector<std::string> takeOverNotes;
+    if (!TakeOver(lock->Fd(), temp.fd, st, &takeOverNotes, error))
         return 2;
 
     std::unique_ptr<CByteSink> fdSink = MakeFdSink(temp.fd);
@@ -378,6 +380,8 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
     temp.Hold(false);
     if (status != 0)
         return status;
+    if (options.warnings)
+        options.warnings->insert(options.warnings->end(), takeOverNotes.begin(), takeOverNotes.end());
     if (!SyncFolder(folder)) {
         *error = Reason("the file was replaced, but its folder could not be synced", errno);
         return 2;

@@ -104,6 +104,11 @@ class Tour(unittest.TestCase):
             ("zero duration", KEYS, ["--duration", "0"], r"ovix-cli: --duration: expected a positive number of seconds, got '0'"),
             ("negative duration", KEYS, ["--duration", "-3"], r"ovix-cli: --duration: .* got '-3'"),
             ("infinite duration", KEYS, ["--duration", "1e999"], r"ovix-cli: --duration: .* got '1e999'"),
+            ("a duration written as 0", KEYS, ["--duration", "1e-12"],
+             r"ovix-cli: --duration: '1e-12' would be written as 0 seconds, .*"),
+            # Their squared distances overflow: the curves' lengths, and every point on them, are nan.
+            ("keys beyond 1e154", "0 0 10 0 0 0 0 1 0\n2e154 0 0  0 0 0  0 1 0\n", [],
+             r"ovix-cli: the tour's path cannot be computed: .*"),
         ]
         for label, keys, extra, message in cases:
             with self.subTest(label):

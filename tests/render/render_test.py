@@ -470,6 +470,23 @@ def png_bytes(width, height, rgb=(255, 0, 0)):
             chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
+def test_scene_past_the_byte_bound(work):
+    """A scene of more text than the renderer reads (here a gzip file of 300 MiB of comment) is
+    refused in one line that names the bound, not a bare "cannot be read"."""
+    scene = os.path.join(work, "big.wrl.gz")
+    line = b"# " + b"x" * 1021 + b"\n"
+    with gzip.open(scene, "wb", compresslevel=1) as file:
+        file.write(b"#VRML V2.0 utf8\n")
+        for _ in range(300):
+            file.write(line * 1024)
+    result = render(work, os.path.join(work, "big.png"), ((0, 0, 10), (0, 0, 0), (0, 1, 0)), scene=scene)
+    print(f"300 MiB scene: status {result.returncode}, {result.stderr.strip()!r}")
+    check(result.returncode != 0 and not os.path.exists(os.path.join(work, "big.png")),
+          f"a 300 MiB scene was drawn: status {result.returncode}")
+    check(result.stderr.count("\n") == 1 and "256 MiB" in result.stderr,
+          f"a 300 MiB scene's message does not name the bound: {result.stderr!r}")
+
+
 def test_hostile_scenes(work):
     """Scenes that crashed or froze the reader: each gives its one-line messages, status 0 and the
     rest of the scene drawn (the box in the middle), well within the deadline."""
@@ -742,5 +759,6 @@ def test_deadline_and_signals(work):
 
 if __name__ == "__main__":
     run([test_reference_scene, test_box_pixels, test_parallel_projection, test_against_browser, test_messages,
-         test_x3d_texture, test_viewpoint, test_render_all, test_command_line, test_hostile_scenes,
+         test_x3d_texture, test_viewpoint, test_render_all, test_command_line, test_scene_past_the_byte_bound,
+         test_hostile_scenes,
          test_picture_target, test_deadline_and_signals], "ovix-render-test-")

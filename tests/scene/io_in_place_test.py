@@ -6,6 +6,7 @@ success a symbolic link is followed, the permission bits stay and a gzip file st
 Usage: io_in_place_test.py OVIX_CLI DATA_FOLDER"""
 import gzip
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -185,6 +186,22 @@ class InPlace(unittest.TestCase):
                     os.remove(other)
                 self.assertEqual(os.listdir(self.tmp), ["hall.wrl"])
                 os.remove(path)
+
+        # In a sticky folder root's file, writable by all, cannot be renamed over by nobody: one
+        # line says so, and nothing is said of a new file's owner, since none replaced the old one.
+        os.chmod(self.tmp, 0o1777)
+        path = self.copy("hall.wrl")
+        os.chown(path, 0, 0)
+        os.chmod(path, 0o666)
+        before = read(path)
+        r = subprocess.run([cli_for_nobody, "--scene", path, "--viewpoint", "1", "--in-place", *CAMERA],
+                           capture_output=True, stdin=subprocess.DEVNULL, timeout=120, preexec_fn=as_nobody)
+        err = r.stderr.decode()
+        self.assertEqual(r.returncode, 2, err)
+        self.assertEqual(err.count("\n"), 1, err)
+        self.assertRegex(err, "^ovix-cli: %s: cannot replace the file: " % re.escape(path))
+        self.assertEqual(read(path), before)
+        self.assertEqual(os.listdir(self.tmp), ["hall.wrl"])
 
 
 if __name__ == "__main__":
