@@ -138,7 +138,7 @@ bool CPreviewView::LoadScene(const QString& path, QString& message, const CCheck
     // The wait ends when the calculator's window is done (its Exit) or the program quits: a
     // read that never ends (a FIFO Coin opened by a name the scene gave) must not keep it.
     std::vector<QMetaObject::Connection> ends;
-    for (QWidget* up = window()->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(up)) ends.push_back(connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit));
     }
     ends.push_back(connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit));

@@ -405,7 +405,6 @@ int RewriteFileInPlace(const std::string& path, const CSceneEdits& edits, const 
         if (!ownFile.Resolve(path, error))
             return 1;
         resolved.file = &ownFile;
-        resolved.lock = nullptr;
     }
     if (!resolved.lock) {
         const int locked = ownLock.Lock(*resolved.file, error, stop);
