@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/camera_check.h"
+#include "cli/held_output.h"
 #include "cli/signal_watch.h"
 #include "cli/tour_command.h"
 #include "text/printable.h"
@@ -28,43 +29,11 @@ int Fail(const std::string& file, const std::string& reason, int status) {
     return status;
 }
 
-// What the scene is written into before any byte goes out: kept whole up to kHeld bytes, so
-// that a scene that changed while it was read, or a fault, leaves standard output empty. A
-// larger one goes out as it comes, and Sent() tells how much went.
-class CHeldOutput final : public CByteSink {
-public:
-    static constexpr std::size_t kHeld = std::size_t{64} << 20;
-    CHeldOutput() : m_out(MakeFdSink(1)) {}
-    bool Write(std::string_view bytes) override {
-        if (StopSignal() != 0) {
-            m_error = "stopped";
-            return false;
-        }
-        if (m_streaming) return Send(bytes);
-        if (m_held.size() + bytes.size() <= kHeld) {
-            m_held.append(bytes);
-            return true;
-        }
-        m_streaming = true;
-        return Send(std::exchange(m_held, {})) && Send(bytes);
-    }
-    // Held bytes stay held until Release.
-    bool Finish() override { return m_error.empty() && (!m_streaming || m_out->Finish()); }
-    const std::string& Error() const override { return m_error.empty() ? m_out->Error() : m_error; }
-    bool Release() { return Send(std::exchange(m_held, {})) && m_out->Finish(); }
-    std::uint64_t Sent() const { return m_sent; }
-
-private:
-    bool Send(std::string_view bytes) {
-        m_sent += bytes.size();
-        return m_out->Write(bytes);
-    }
-    std::unique_ptr<CByteSink> m_out;
-    std::string m_held;
-    bool m_streaming = false;
-    std::uint64_t m_sent = 0;
-    std::string m_error;
-};
+// The name of the file at the end of path.
+std::string BaseNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return Printable(slash == std::string::npos ? path : path.substr(slash + 1));
+}
 
 void ShowNotes(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) ErrorMessage("ovix-cli: %s\n", Printable(note).c_str());
@@ -131,7 +100,12 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
                                     : PlanAim(model, selector, camera, aim, &change, &error);
     if (planned != 0) return Fail(shown, ": " + error, planned);
     for (const std::string& warning : change.warnings) Fail(shown, ": " + warning, 0);
-    return StreamEditedScene(path, shown, stamp, ViewpointEdits(model, change), output);
+    CReadBack readBack;
+    readBack.prepare = [&options](CSceneModel& check) {
+        if (options.def) check.watchedDef = *options.def;
+    };
+    readBack.places = model.places.size() + (options.add ? 1 : 0);
+    return StreamEditedScene(path, shown, stamp, ViewpointEdits(model, change), readBack, output);
 }
 
 }  // namespace
@@ -154,7 +128,7 @@ int EditSceneInPlace(const CCliOptions& options, const std::string& shown,
 }
 
 int StreamEditedScene(const std::string& path, const std::string& shown, const CFileStamp& stamp,
-                      const CSceneEdits& edits, COutput& output) {
+                      const CSceneEdits& edits, const CReadBack& readBack, COutput& output) {
     std::string error;
     // Compressed bytes would only garble a terminal, as gzip says.
     if (::isatty(STDOUT_FILENO)) {
@@ -170,12 +144,7 @@ int StreamEditedScene(const std::string& path, const std::string& shown, const C
     CHeldOutput out;
     const int status = RewriteSceneFile(path, edits, out, &error, [] { return StopSignal() != 0; });
     if (StopSignal() != 0) return 1;
-    const auto incomplete = [&](const std::string& why) {
-        if (out.Sent() == 0) return Fail(shown, ": " + why + "; nothing was written", 1);
-        return Fail(shown, ": " + why + "; the " + std::to_string(out.Sent()) +
-                               " bytes on standard output are not the whole scene",
-                    1);
-    };
+    const auto incomplete = [&](const std::string& why) { return Fail(shown, ": " + why + "; nothing was written", 1); };
     if (status == 2) {
         ErrorMessage("ovix-cli: cannot write the output: %s\n", error.c_str());
         return 2;
@@ -184,6 +153,13 @@ int StreamEditedScene(const std::string& path, const std::string& shown, const C
     CFileStamp after;
     if (!ReadFileStamp(path, &after, &error) || !(after == stamp)) {
         return incomplete("the file changed while it was read");
+    }
+    // Read back as --in-place reads its new file, before a byte of it goes out.
+    std::unique_ptr<CByteSource> held = out.HeldScene(&error);
+    std::string why = error;
+    if (!held || !ReadsBack(std::move(held), BaseNameOf(path), readBack, &why, path)) {
+        if (StopSignal() != 0) return 1;
+        return Fail(shown, ": the rewrite did not read back right, nothing was written: " + why, 2);
     }
     if (!out.Release()) {
         ErrorMessage("ovix-cli: cannot write the output: %s\n", out.Error().c_str());

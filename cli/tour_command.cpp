@@ -112,5 +112,5 @@ int RunAddTour(const CCliOptions& options, COutput& output) {
     if (LoadScene(path, model, &error) != 0) return fail(error, 1);
     CSceneEdits edits;
     if (PlanAddNodes(model, nodes, &edits, &error) != 0) return fail(": " + error, 1);
-    return StreamEditedScene(path, shown, stamp, edits, output);
+    return StreamEditedScene(path, shown, stamp, edits, ReadBackOf(AddNodesEdit(nodes), model), output);
 }

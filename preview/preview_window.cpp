@@ -20,7 +20,10 @@
 #include <QSurfaceFormat>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QDialog>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -78,6 +81,11 @@ CPreviewView::CPreviewView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 CPreviewView::~CPreviewView() {
+    // A reading thread left behind still uses the renderer: it stays to the end of the process.
+    if (m_abandoned) {
+        (void)m_renderer.release();
+        return;
+    }
     // Coin's GL objects go with the context they were made in.
     makeCurrent();
     m_renderer.reset();
@@ -89,7 +97,7 @@ void CPreviewView::SetCamera(const std::optional<CRenderCamera>& camera) {
     update();
 }
 
-bool CPreviewView::LoadScene(const QString& path, QString& message) {
+bool CPreviewView::LoadScene(const QString& path, QString& message, const CCheckedFiles* checked) {
     if (m_reading) {
         message = StillReadingLine(path);
         return false;
@@ -99,25 +107,60 @@ bool CPreviewView::LoadScene(const QString& path, QString& message) {
     // here touches Coin: the picture is blank, and picks and the scene's box find nothing.
     m_reading = true;
     update();
-    std::string error;
-    bool loaded = false;
+    // Shared with the thread, which may outlive this call: the calculator's end does not wait.
+    struct CRead {
+        std::mutex mutex;
+        QEventLoop* loop = nullptr;  // null once nobody waits
+        bool done = false;
+        bool loaded = false;
+        std::string error;
+        CCheckedFiles checked;
+    };
+    auto read = std::make_shared<CRead>();
+    if (checked != nullptr) read->checked = *checked;
     QEventLoop loop;
-    std::thread reader([&] {
+    read->loop = &loop;
+    std::thread reader([read, renderer = m_renderer.get(), file = path.toStdString(), useChecked = checked != nullptr] {
+        std::string error;
+        bool loaded = false;
         try {
-            loaded = m_renderer->LoadFile(path.toStdString(), error);
+            loaded = renderer->LoadFile(file, error, useChecked ? &read->checked : nullptr);
         } catch (const std::bad_alloc&) {
-            m_renderer->UseReferenceScene();
-            error = path.toStdString() + ": not read: out of memory";
-            loaded = false;
+            renderer->UseReferenceScene();
+            error = file + ": not read: out of memory";
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        const std::lock_guard<std::mutex> lock(read->mutex);
+        read->done = true;
+        read->loaded = loaded;
+        read->error = std::move(error);
+        if (read->loop != nullptr) QMetaObject::invokeMethod(read->loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    // The wait ends when the calculator's window is done (its Exit) or the program quits: a
+    // read that never ends (a FIFO Coin opened by a name the scene gave) must not keep it.
+    std::vector<QMetaObject::Connection> ends;
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(up)) ends.push_back(connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit));
+    }
+    ends.push_back(connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit));
     loop.exec();
+    for (const QMetaObject::Connection& end : ends) disconnect(end);
+    bool done = false;
+    {
+        const std::lock_guard<std::mutex> lock(read->mutex);
+        read->loop = nullptr;
+        done = read->done;
+    }
+    if (!done) {
+        reader.detach();
+        m_abandoned = true;
+        message = QStringLiteral("%1: not read: the calculator ended first").arg(QFileInfo(path).fileName());
+        return false;
+    }
     reader.join();
     m_reading = false;
-    message = QString::fromStdString(error);
+    message = QString::fromStdString(read->error);
     update();
-    return loaded;
+    return read->loaded;
 }
 
 void CPreviewView::UseReferenceScene() {
@@ -347,13 +390,14 @@ void CPreviewWindow::OpenScene(const QString& path) {
     }
     // Read here only what the helper read and survived: no scene can take the calculator down.
     ShowMessage(QStringLiteral("Opening %1…").arg(QFileInfo(path).fileName()));
-    if (const QString refused = TryScene(path); !refused.isEmpty()) {
+    CCheckedFiles checked;
+    if (const QString refused = TryScene(path, &checked); !refused.isEmpty()) {
         ShowMessage(refused);
         return;
     }
     m_fieldOfView = kDefaultFieldOfView;
     m_orthoHeight.reset();
-    if (!LoadScene(path)) return;
+    if (!LoadScene(path, &checked)) return;
     m_recent->Add(path);
     // As a browser shows a scene: from its first Viewpoint, else the whole of it.
     if (!m_picks.empty() && m_picks.front().world) {
@@ -363,7 +407,7 @@ void CPreviewWindow::OpenScene(const QString& path) {
     }
 }
 
-bool CPreviewWindow::LoadScene(const QString& path) {
+bool CPreviewWindow::LoadScene(const QString& path, const CCheckedFiles* checked) {
     if (m_view->Reading()) {
         ShowMessage(StillReadingLine(path));
         return false;
@@ -379,7 +423,7 @@ bool CPreviewWindow::LoadScene(const QString& path) {
     }
     ShowMessage(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     QString message;
-    const bool loaded = m_view->LoadScene(path, message);
+    const bool loaded = m_view->LoadScene(path, message, checked);
     for (QWidget* child : held) child->setEnabled(true);
     m_sceneName->setText(loaded ? QFileInfo(path).fileName() : QStringLiteral("Reference scene"));
     m_sceneName->setToolTip(loaded ? path : QString());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/checked_files.h"
 #include "render/render_camera.h"
 #include "scene/model/viewpoint_match.h"
 #include "scene/model/viewpoint_pick.h"
@@ -32,7 +33,8 @@ public:
 
     void SetCamera(const std::optional<CRenderCamera>& camera);
     // False with a one-line message when the file cannot be shown (the reference scene is then).
-    bool LoadScene(const QString& path, QString& message);
+    // checked, when given, is what the trial read: only those files, in those versions.
+    bool LoadScene(const QString& path, QString& message, const CCheckedFiles* checked = nullptr);
     void UseReferenceScene();
     std::optional<CVector3> SceneCenter() const;
     std::optional<CVector3> SceneHalfSize() const;
@@ -57,6 +59,9 @@ private:
     std::optional<CRenderCamera> m_camera;
     int m_frames = 0;
     bool m_reading = false;
+    // The calculator ended while a read was blocked (a FIFO a library opened, say): the reading
+    // thread was left to the end of the process, and with it the renderer it uses.
+    bool m_abandoned = false;
 };
 
 class CPreviewWindow : public QWidget {
@@ -95,7 +100,7 @@ private:
     void SaveGeometry();
     void ShowMessage(const QString& text);
     // Draws the file and lists its Viewpoints; false (the reference scene drawn) when it cannot.
-    bool LoadScene(const QString& path);
+    bool LoadScene(const QString& path, const CCheckedFiles* checked = nullptr);
     void ListViewpoints(const QString& path);
     void ShowWholeScene();
     // Puts the texts in the calculator's boxes and presses its Update.

@@ -34,7 +34,8 @@ int TrialTimeoutMs() {
     return static_cast<int>(std::clamp(seconds, 0.1, 3600.0) * 1000 + 0.5);
 }
 
-QString TryScene(const QString& path, int timeoutMs) {
+QString TryScene(const QString& path, CCheckedFiles* checked, int timeoutMs) {
+    checked->clear();
     const QString name = QFileInfo(path).fileName();
     // Input goes on while the helper works: a second scene opened meanwhile waits its turn.
     static bool trying = false;
@@ -46,7 +47,7 @@ QString TryScene(const QString& path, int timeoutMs) {
     QProcess helper;
     SetRenderHelperEnvironment(helper);
     helper.setProcessChannelMode(QProcess::SeparateChannels);
-    helper.setStandardOutputFile(QProcess::nullDevice());
+    // Its standard output is the list of files it read (render/checked_files.h).
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -80,6 +81,10 @@ QString TryScene(const QString& path, int timeoutMs) {
     }
     if (helper.exitCode() == 3) {
         return QStringLiteral("%1: not read: a file name in it names no regular file (a device, FIFO or folder)").arg(name);
+    }
+    const QByteArray read = helper.readAllStandardOutput();
+    if (!ReadCheckedFiles(std::string_view(read.constData(), static_cast<std::size_t>(read.size())), checked)) {
+        return QStringLiteral("%1: not read: the renderer did not say which files it read").arg(name);
     }
     return {};
 }

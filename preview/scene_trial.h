@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "render/checked_files.h"
+
 class QProcess;
 
 // The trial's deadline: the setting preview/trialSeconds (60 s by default; from 0.1 s to an hour),
@@ -14,7 +16,9 @@ int TrialTimeoutMs();
 
 // Empty when the helper read and drew the scene and ended well, so that it may be read here;
 // else one line why it is not ("house.wrl: it crashed the renderer (Segmentation fault)").
-QString TryScene(const QString& path, int timeoutMs = TrialTimeoutMs());
+// checked is set to the files the helper read, each with its stamp: the Preview reads those
+// versions only, so that a file swapped after the trial is not read unchecked.
+QString TryScene(const QString& path, CCheckedFiles* checked, int timeoutMs = TrialTimeoutMs());
 
 // The helper's program: in libexec beside bin when installed, else beside the running program.
 QString RenderHelperPath();

@@ -61,7 +61,7 @@ struct CExternProtoFetcher::CState {
     void Scan(const std::string& path) {
         if (!scanned.insert(path).second) return;
         std::string error;
-        std::unique_ptr<CByteSource> source = OpenByteSource(path, &error);
+        std::unique_ptr<CByteSource> source = files->OpenSource(path, &error);
         CSceneEncoding encoding = CSceneEncoding::kVrml97;
         if (source) source = PeekSceneEncoding(std::move(source), &encoding, &error);
         if (!source) return;

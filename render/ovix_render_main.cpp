@@ -263,6 +263,11 @@ int main(int argc, char** argv) {
     std::string error;
     GuardOpens(true);
     const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
+    if (options.vet) {
+        // What was read, read or not, for the Preview to read those very versions and no other.
+        const std::string stamps = WriteCheckedFiles(renderer.FileStamps());
+        if (std::fwrite(stamps.data(), 1, stamps.size(), stdout) != stamps.size() || std::fflush(stdout) != 0) Leave(2);
+    }
     // Without GL nothing can be drawn, whatever the scene: that is said first.
     if (std::string glError; !glMaker.Take(glError)) {
         Say("--render: " + glError);

@@ -61,6 +61,14 @@ int OpenRegular(const std::string& path, std::string& why) {
     return fd;
 }
 
+// Closes a descriptor however the scope is left.
+struct CFd {
+    int fd = -1;
+    ~CFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 std::string Folder(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
@@ -68,10 +76,10 @@ std::string Folder(const std::string& path) {
 
 // The bytes of a file, gunzipped, at most max of them; false with why, and over when there are
 // more (a gzip bomb's stop too).
-bool ReadText(const std::string& path, std::uint64_t max, std::string& bytes, std::string& why, bool& over) {
+bool ReadText(int fd, std::uint64_t max, std::string& bytes, std::string& why, bool& over) {
     CGunzipLimits gunzip;
     gunzip.maxBytes = max;
-    std::unique_ptr<CByteSource> source = OpenByteSource(path, gunzip, &why);
+    std::unique_ptr<CByteSource> source = OpenByteSourceOnFd(fd, gunzip, &why);
     over = false;
     if (!source) return false;
     std::string_view chunk;
@@ -261,6 +269,37 @@ std::string CSceneFiles::ResolveFrom(const std::string& url, const std::string& 
     return folder == "." ? file : folder + "/" + file;
 }
 
+int CSceneFiles::OpenFile(const std::string& path, std::string& why) {
+    const int fd = OpenRegular(path, why);
+    if (fd < 0) return -1;
+    CFileStamp stamp;
+    if (!ReadFileStamp(fd, &stamp, &why)) {
+        ::close(fd);
+        return -1;
+    }
+    if (m_checked != nullptr) {
+        const auto checked = m_checked->find(path);
+        if (checked == m_checked->end() || !(checked->second == stamp)) {
+            ::close(fd);
+            why = checked == m_checked->end() ? "not read: the trial did not read it"
+                                              : "not read: it changed after the trial read it";
+            return -1;
+        }
+    }
+    m_stamps.emplace(path, stamp);
+    return fd;
+}
+
+std::unique_ptr<CByteSource> CSceneFiles::OpenSource(const std::string& path, std::string* error) {
+    std::string why;
+    const CFd file{OpenFile(path, why)};
+    if (file.fd < 0) {
+        *error = why;
+        return nullptr;
+    }
+    return OpenByteSourceOnFd(file.fd, error);
+}
+
 SoSeparator* CSceneFiles::ReadScene(const std::string& path, std::string& error) {
     SoSeparator* root = ReadFile(path, path, error);
     if (root == nullptr && error.empty()) error = path + ": cannot be read";
@@ -286,14 +325,14 @@ SoSeparator* CSceneFiles::ReadReferenced(const std::string& url, const char* wha
 // error is empty when a message says why already.
 SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& shown, std::string& error) {
     std::string why;
-    const int probe = OpenRegular(path, why);
-    if (probe < 0) {
+    // Opened once: what is looked at is what is read.
+    const CFd probe{OpenFile(path, why)};
+    if (probe.fd < 0) {
         error = shown + ": " + why;
         return nullptr;
     }
     struct stat st {};
-    ::fstat(probe, &st);
-    ::close(probe);
+    ::fstat(probe.fd, &st);
     const CFileId id{st.st_dev, st.st_ino};
     for (const CReading& reading : m_reading) {
         if (reading.id != id) continue;
@@ -316,7 +355,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     // The bytes, at most what is left of the scene's.
     std::string bytes;
     bool over = false;
-    if (!ReadText(path, m_limits.bytes - m_bytes, bytes, why, over)) {
+    if (!ReadText(probe.fd, m_limits.bytes - m_bytes, bytes, why, over)) {
         if (!over) {
             error = shown + ": " + why;
         } else if (m_reading.empty()) {
@@ -361,7 +400,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
             Note(shown + ": " + std::string(type) + " " + url + ": " + reason);
             return std::string();
         }
-        const int fd = OpenRegular(file, reason);
+        const int fd = OpenFile(file, reason);
         if (fd >= 0) {
             ::close(fd);
             m_read.push_back(file);
@@ -452,11 +491,10 @@ long long CSceneFiles::ExternProtoSize(const std::string& from, const CExternPro
 
 const CSceneFiles::CProtoCount* CSceneFiles::CountProtos(const std::string& path) {
     std::string why;
-    const int fd = OpenRegular(path, why);
-    if (fd < 0) return nullptr;
+    const CFd file{OpenFile(path, why)};
+    if (file.fd < 0) return nullptr;
     struct stat st {};
-    ::fstat(fd, &st);
-    ::close(fd);
+    ::fstat(file.fd, &st);
     const CFileId id{st.st_dev, st.st_ino};
     const auto open = [&](const CFileId& file) {
         return std::any_of(m_reading.begin(), m_reading.end(), [&](const CReading& r) { return r.id == file; }) ||
@@ -487,7 +525,8 @@ const CSceneFiles::CProtoCount* CSceneFiles::CountProtos(const std::string& path
     std::string bytes;
     bool over = false;
     const bool countingShort = m_limits.bytes - m_countBytes < m_limits.bytes - m_bytes;
-    const bool read = ReadText(path, std::min(m_limits.bytes - m_bytes, m_limits.bytes - m_countBytes), bytes, why, over);
+    const bool read =
+        ReadText(file.fd, std::min(m_limits.bytes - m_bytes, m_limits.bytes - m_countBytes), bytes, why, over);
     m_countBytes += bytes.size();
     CProtoCount count;
     count.depth = depth;

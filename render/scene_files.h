@@ -8,9 +8,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "render/checked_files.h"
+#include "scene/read/byte_source.h"
 
 struct CExternProtoText;
 struct CVrml97Text;
@@ -34,6 +38,14 @@ public:
 
     // Its EXTERNPROTO files are read through this, and told of each file read.
     void SetProtoFetcher(CExternProtoFetcher* fetcher) { m_protos = fetcher; }
+    // When given, only these files are read, each only in the version its stamp names (what the
+    // Preview's trial read); any other is left out in one line. checked must outlive the reads.
+    void SetCheckedFiles(const CCheckedFiles* checked) { m_checked = checked; }
+    // Each file opened so far, with its stamp when it was opened (for the trial to hand on).
+    const CCheckedFiles& Stamps() const { return m_stamps; }
+    // A file the scene names, opened once (a regular file, checked as above) and read from there;
+    // null with *error set.
+    std::unique_ptr<CByteSource> OpenSource(const std::string& path, std::string* error);
 
     // The scene file, with its Inlines in place; null with a one-line error ("FILE: why").
     SoSeparator* ReadScene(const std::string& path, std::string& error);
@@ -56,6 +68,9 @@ public:
 
 private:
     using CFileId = std::pair<unsigned long long, unsigned long long>;
+    // A regular file opened without blocking, its stamp noted and held against m_checked; -1
+    // with why.
+    int OpenFile(const std::string& path, std::string& why);
     SoSeparator* ReadFile(const std::string& path, const std::string& shown, std::string& error);
     // The path a URL of the current file names; empty with the reason when it names none.
     std::string Resolve(const std::string& url, std::string& why) const;
@@ -81,6 +96,8 @@ private:
 
     CSceneLimits m_limits;
     CExternProtoFetcher* m_protos = nullptr;
+    const CCheckedFiles* m_checked = nullptr;
+    CCheckedFiles m_stamps;
     struct CReading {
         CFileId id;
         std::string path, shown;  // shown: as the file that names it spells it

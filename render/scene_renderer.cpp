@@ -145,6 +145,7 @@ struct CSceneRenderer::CState {
     std::vector<std::string> messages;
     std::vector<SoBase*> protoFiles;  // what the file's EXTERNPROTOs read, referenced while it is shown
     std::vector<std::string> filesRead;
+    CCheckedFiles stamps;
     std::unique_ptr<CVrmlLights> lights;  // the file's lights, placed as VRML97 places them
 };
 
@@ -277,10 +278,13 @@ void CSceneRenderer::UseReferenceScene() {
     s.which->whichChild = 0;
     s.fileScene = nullptr;
     s.filesRead.clear();
+    s.stamps.clear();
     s.headlight->on = TRUE;
 }
 
 const std::vector<std::string>& CSceneRenderer::FilesRead() const { return m_state->filesRead; }
+
+const CCheckedFiles& CSceneRenderer::FileStamps() const { return m_state->stamps; }
 
 bool CSceneRenderer::HasScene() const { return m_state->fileScene != nullptr; }
 
@@ -297,13 +301,14 @@ std::optional<CVector3> CSceneRenderer::SceneHalfSize() const {
     return CVector3(x / 2.0, y / 2.0, z / 2.0);
 }
 
-bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
+bool CSceneRenderer::LoadFile(const std::string& path, std::string& error, const CCheckedFiles* checked) {
     CState& s = *m_state;
     UseReferenceScene();
     std::vector<std::string> messages;
     g_messages = &messages;
     // Every file is opened by us, not by Coin: see render/scene_files.h.
     CSceneFiles files;
+    files.SetCheckedFiles(checked);
     SoSeparator* scene = nullptr;
     {
         CExternProtoFetcher fetcher(files);
@@ -312,6 +317,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error) {
         for (SoBase* kept : fetcher.TakeKept()) s.protoFiles.push_back(kept);
     }
     s.filesRead = files.FilesRead();
+    s.stamps = files.Stamps();
     std::vector<std::string> ours = files.TakeMessages();
     g_messages = nullptr;
     if (scene == nullptr) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/checked_files.h"
 #include "render/render_camera.h"
 
 class CSceneRenderer {
@@ -23,13 +24,17 @@ public:
     // Reads a VRML97 or X3D file (gzip too). False with a one-line message in error when it cannot be
     // shown; the reference scene is drawn then. What was read with a problem (a missing
     // texture) is reported by Messages().
-    bool LoadFile(const std::string& path, std::string& error);
+    // checked, when given, is what the Preview's trial read (render/checked_files.h): only those
+    // files are read, in those versions.
+    bool LoadFile(const std::string& path, std::string& error, const CCheckedFiles* checked = nullptr);
     // Back to the reference scene: a ground grid, the world axes, a yellow ball at the target
     // and a cyan one along up from it.
     void UseReferenceScene();
     bool HasScene() const;
     // The files the loaded scene was read from, the scene first (none for the reference scene).
     const std::vector<std::string>& FilesRead() const;
+    // Each file opened for the loaded scene, with its stamp when it was opened.
+    const CCheckedFiles& FileStamps() const;
     // The centre of the loaded file's bounding box (SoGetBoundingBoxAction); nothing without a
     // file or when the box is empty.
     std::optional<CVector3> SceneCenter() const;

@@ -5,6 +5,8 @@
 #include <Inventor/elements/SoModelMatrixElement.h>
 #include <Inventor/elements/SoProjectionMatrixElement.h>
 #include <Inventor/elements/SoViewingMatrixElement.h>
+#include <Inventor/elements/SoViewportRegionElement.h>
+#include <Inventor/SbViewVolume.h>
 #include <Inventor/nodes/SoSubNode.h>
 #include <Inventor/SbImage.h>
 #include <Inventor/SoInput.h>
@@ -123,6 +125,23 @@ constexpr CFaceCorners kCube[6] = {
     {{{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}}},  // bottom, -y
 };
 
+// The projection the sky is drawn with. A parallel one would show the sphere about the viewer
+// as a small disc (or nothing), where the sky lies at infinity and looks the same from every
+// place: it is seen as through a perspective of the default field of view, turned as the camera
+// is and at the picture's aspect, so that an orthographic picture shows the sky a perspective one
+// of the default Viewpoint shows.
+SbMatrix SkyProjection(SoState* state) {
+    const SbMatrix& projection = SoProjectionMatrixElement::get(state);
+    const bool parallel = projection[2][3] == 0 && projection[3][3] == 1;
+    if (!parallel) return projection;
+    const float aspect = SoViewportRegionElement::get(state).getViewportAspectRatio();
+    SbViewVolume volume;
+    volume.perspective(static_cast<float>(std::numbers::pi / 4), aspect > 0 ? aspect : 1.0f, 0.1f, 10.0f);
+    SbMatrix affine, sky;
+    volume.getMatrices(affine, sky);
+    return sky;
+}
+
 }  // namespace
 
 CBackgroundSphere::~CBackgroundSphere() {
@@ -201,7 +220,7 @@ void CBackgroundSphere::GLRender(SoGLRenderAction* action) {
     SbMatrix turn = SoModelMatrixElement::get(state);
     turn.multRight(SoViewingMatrixElement::get(state));
     turn[3][0] = turn[3][1] = turn[3][2] = 0;  // the viewer stays at the sphere's centre
-    const SbMatrix& projection = SoProjectionMatrixElement::get(state);
+    const SbMatrix projection = SkyProjection(state);
 
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);

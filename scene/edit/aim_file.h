@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scene/edit/aim.h"
+#include "scene/edit/read_back.h"
 #include "scene/edit/replace_file.h"
 #include "scene/edit/scene_edit.h"
 #include "scene/model/scene_model.h"
@@ -24,7 +25,11 @@ struct CSceneFileEdit {
     std::size_t addedPlaces = 0;
     std::function<bool(const CSceneModel&, std::string*)> check;
 };
-// The file locked (scene/edit/file_lock.h) and its stamp taken before the first read, the scene
+// What the rewrite of the scene read as model must read back as.
+CReadBack ReadBackOf(const CSceneFileEdit& edit, const CSceneModel& model);
+
+// path resolved once (its symbolic links followed) and from then on only that folder and name
+// used; the file locked (scene/edit/file_lock.h) and its stamp taken before the first read, the scene
 // loaded and the edits planned, written beside the file, read back and renamed over it, the
 // lock held to the rename. Returns 0; else 1 or 2 (as RewriteFileInPlace) with *error set to one
 // line that follows the file's name: ": reason", or ":41:7: expected ..." for a syntax error; or

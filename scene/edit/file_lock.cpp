@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "scene/edit/resolved_file.h"
+
 CFileLock::~CFileLock()
 {
     if (m_fd >= 0)
@@ -19,6 +21,14 @@ CFileLock::~CFileLock()
 
 int CFileLock::Lock(const std::string& path, std::string* error, const std::function<bool()>& stop, int waitMs)
 {
+    CResolvedFile file;
+    if (!file.Resolve(path, error))
+        return 1;
+    return Lock(file, error, stop, waitMs);
+}
+
+int CFileLock::Lock(const CResolvedFile& file, std::string* error, const std::function<bool()>& stop, int waitMs)
+{
     using Clock = std::chrono::steady_clock;
     const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(waitMs);
     auto pause = std::chrono::milliseconds(2);
@@ -26,7 +36,7 @@ int CFileLock::Lock(const std::string& path, std::string* error, const std::func
         if (stop && stop())
             return kStopped;
         // O_NONBLOCK: a FIFO at the path must not hang the open; the later checks refuse it.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const int fd = file.Open(O_RDONLY | O_NONBLOCK);
         if (fd < 0) {
             *error = std::strerror(errno);
             return 1;
@@ -34,7 +44,7 @@ int CFileLock::Lock(const std::string& path, std::string* error, const std::func
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // The writer before us may have renamed a new file over the one we waited for.
             struct stat locked {}, now {};
-            if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &now) == 0 && locked.st_dev == now.st_dev &&
+            if (::fstat(fd, &locked) == 0 && file.Stat(&now) && locked.st_dev == now.st_dev &&
                 locked.st_ino == now.st_ino) {
                 if (m_fd >= 0)
                     ::close(m_fd);

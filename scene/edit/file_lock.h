@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+class CResolvedFile;
+
 class CFileLock {
 public:
     CFileLock() = default;
@@ -23,6 +25,9 @@ public:
     // still held after the wait ("being edited"); kStopped when stop said so while waiting.
     static constexpr int kStopped = 3;
     int Lock(const std::string& path, std::string* error, const std::function<bool()>& stop = {},
+             int waitMs = kWaitMs);
+    // The same for the file at its resolved folder and name, which is never followed as a link.
+    int Lock(const CResolvedFile& file, std::string* error, const std::function<bool()>& stop = {},
              int waitMs = kWaitMs);
 
     bool Held() const { return m_fd >= 0; }

@@ -39,8 +39,7 @@ int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits
     return 0;
 }
 
-int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes, std::string* error,
-                               const CReplaceOptions& replace) {
+CSceneFileEdit AddNodesEdit(const CNodesToAdd& nodes) {
     CSceneFileEdit edit;
     edit.prepare = [&nodes](CSceneModel& model) { WatchNames(nodes, model); };
     edit.plan = [&nodes](const CSceneModel& model, CSceneEdits* edits, std::string* reason) {
@@ -53,5 +52,10 @@ int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes
         *why = "it has no node named " + nodes.names.front();
         return false;
     };
-    return EditSceneFileInPlace(path, edit, error, replace);
+    return edit;
+}
+
+int AddNodesToSceneFileInPlace(const std::string& path, const CNodesToAdd& nodes, std::string* error,
+                               const CReplaceOptions& replace) {
+    return EditSceneFileInPlace(path, AddNodesEdit(nodes), error, replace);
 }

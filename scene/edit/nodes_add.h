@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calc/tour_writer.h"
+#include "scene/edit/aim_file.h"
 #include "scene/edit/scene_edit.h"
 #include "scene/model/scene_model.h"
 
@@ -32,6 +33,10 @@ CNodesToAdd TourNodes(const CTourFields& tour);
 void WatchNames(const CNodesToAdd& nodes, CSceneModel& model);
 // The edit that adds the nodes. 0, or 1 with *error set to one line.
 int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits* edits, std::string* error);
+// The steps of adding them (scene/edit/aim_file.h), for a rewrite in place or to standard
+// output: the names watched, the plan, and the read-back (one more Viewpoint, the first name
+// there). nodes must outlive it.
+CSceneFileEdit AddNodesEdit(const CNodesToAdd& nodes);
 // The same in the file itself, written beside it, read back (one more Viewpoint, the new names
 // there) and renamed over it. 0; else 1 or 2 as AimSceneFileInPlace, with *error set to
 // ": reason" or ":41:7: ..."; or kReplaceStopped; on any failure the file is as it was. Locked

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -36,24 +37,11 @@ CFileStamp StampOf(const struct stat& st)
     return s;
 }
 
-// The real file behind path: each symbolic link followed, relative ones from their own folder.
-bool ResolvePath(const std::string& path, std::string* real, std::string* error)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    *real = resolved;
-    std::free(resolved);
-    return true;
-}
-
 // Removes the temporary file unless it was renamed; closes it. The watch hears of each step, in
 // a hold, so that a process ending at once can remove the file and never finds a stale name.
 class CTempFile {
 public:
-    explicit CTempFile(CReplaceWatch* watch) : m_watch(watch) {}
+    CTempFile(const CResolvedFile& file, CReplaceWatch* watch) : m_file(file), m_watch(watch) {}
     ~CTempFile()
     {
         if (fd >= 0)
@@ -61,19 +49,29 @@ public:
         if (path.empty())
             return;
         Hold(true);
-        ::unlink(path.c_str());
+        ::unlinkat(m_file.Folder(), name.c_str(), 0);
         if (m_watch)
             m_watch->TempFile(nullptr);
         Hold(false);
     }
-    // Makes the file from pattern (mkostemp's XXXXXX); false with errno set.
-    bool Make(std::vector<char>& pattern)
+    // Makes a new file named from pattern (its last six characters replaced, as mkostemp does)
+    // in the file's folder; false with errno set.
+    bool Make(const std::string& pattern)
     {
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::string tried = pattern;
+        int made = EEXIST;
         Hold(true);
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        const int made = errno;
+        for (int attempt = 0; attempt < 100 && fd < 0 && made == EEXIST; ++attempt) {
+            std::uint64_t bits = m_random();
+            for (std::size_t i = tried.size() - 6; i < tried.size(); ++i, bits /= 62)
+                tried[i] = kLetters[bits % 62];
+            fd = m_file.Open(O_RDWR | O_CREAT | O_EXCL, tried);
+            made = errno;
+        }
         if (fd >= 0) {
-            path = pattern.data();
+            name = tried;
+            path = m_file.FolderPath() + (m_file.FolderPath() == "/" ? "" : "/") + name;
             if (m_watch)
                 m_watch->TempFile(path.c_str());
         }
@@ -94,10 +92,13 @@ public:
             m_watch->Hold(held);
     }
     int fd = -1;
-    std::string path;
+    std::string name;  // in the file's folder
+    std::string path;  // the same, for the watch and the read-back
 
 private:
+    const CResolvedFile& m_file;
     CReplaceWatch* m_watch;
+    std::mt19937_64 m_random{std::random_device{}()};
 };
 
 // A sink that stops taking bytes once the watch asks to stop.
@@ -119,14 +120,9 @@ private:
     std::string m_error;
 };
 
-bool SyncFolder(const std::string& folder)
+bool SyncFolder(const CResolvedFile& file)
 {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return ok;
+    return ::fsync(file.Folder()) == 0 || errno == EINVAL;
 }
 
 std::string UserName(uid_t uid)
@@ -149,14 +145,14 @@ std::string GroupName(gid_t gid)
 
 // What keeps the old file from being replaced as it is: read-only, not the user's to write, or
 // one of several names of one file. Empty when it may go ahead.
-std::string RefusalOf(const std::string& real, const struct stat& st, bool breakLinks)
+std::string RefusalOf(const CResolvedFile& file, const struct stat& st, bool breakLinks)
 {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     if ((st.st_mode & 0222) == 0)
         return std::string("the file is read-only (mode ") + mode + "); it was left as it is";
     // Being able to write the folder is no right to the file.
-    if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+    if (::faccessat(file.Folder(), file.Name().c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
         return "you may not write this file (it belongs to " + UserName(st.st_uid) + ", mode " + mode +
                "); it was left as it is";
     if (st.st_nlink > 1 && !breakLinks)
@@ -250,10 +246,10 @@ bool TakeOver(int oldFd, int newFd, const struct stat& st, std::vector<std::stri
 
 // The temporary file's name beside name: a hidden name of at most NAME_MAX bytes whatever
 // name's length, which keeps the start of it to show whose it is.
-std::string TempPattern(const std::string& folder, const std::string& name)
+std::string TempPattern(const std::string& name)
 {
     constexpr std::size_t kKept = 40;
-    return folder + (folder == "/" ? "" : "/") + "." + name.substr(0, kKept) + ".ovix-XXXXXX";
+    return "." + name.substr(0, kKept) + ".ovix-XXXXXX";
 }
 
 }  // namespace
@@ -269,24 +265,40 @@ bool ReadFileStamp(const std::string& path, CFileStamp* stamp, std::string* erro
     return true;
 }
 
+bool ReadFileStamp(int fd, CFileStamp* stamp, std::string* error)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    *stamp = StampOf(st);
+    return true;
+}
+
 int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, const CVerifyFile& verify,
                       std::string* error, const CReplaceOptions& options)
 {
     CReplaceWatch* watch = options.watch;
     const auto stopped = [&] { return watch && watch->StopRequested(); };
-    std::string real;
-    if (!ResolvePath(path, &real, error))
-        return 1;
+    // Resolved once: from here on the folder and the name in it, never the path.
+    CResolvedFile ownFile;
+    const CResolvedFile* file = options.file;
+    if (!file) {
+        if (!ownFile.Resolve(path, error))
+            return 1;
+        file = &ownFile;
+    }
     CFileLock ownLock;
     const CFileLock* lock = options.lock;
     if (!lock) {
-        const int locked = ownLock.Lock(real, error, stopped);
+        const int locked = ownLock.Lock(*file, error, stopped);
         if (locked != 0)
             return locked == CFileLock::kStopped ? kReplaceStopped : locked;
         lock = &ownLock;
     }
     struct stat st {};
-    if (::stat(real.c_str(), &st) != 0) {
+    if (!file->Stat(&st)) {
         *error = std::strerror(errno);
         return 1;
     }
@@ -299,20 +311,14 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
         *error = "the file changed while it was read; it was left as it is";
         return 1;
     }
-    if (const std::string refusal = RefusalOf(real, st, options.breakLinks); !refusal.empty()) {
+    if (const std::string refusal = RefusalOf(*file, st, options.breakLinks); !refusal.empty()) {
         *error = refusal;
         return 2;
     }
 
-    const std::size_t slash = real.rfind('/');
-    const std::string folder = real.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = real.substr(slash + 1);
-    CTempFile temp(watch);
-    const std::string pattern = TempPattern(folder, name);
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!temp.Make(buf)) {
-        *error = Reason("cannot create a file in " + folder, errno);
+    CTempFile temp(*file, watch);
+    if (!temp.Make(TempPattern(file->Name()))) {
+        *error = Reason("cannot create a file in " + file->FolderPath(), errno);
         return 2;
     }
     // What the new file could not keep is said only once it has replaced the old one.
@@ -363,12 +369,12 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
     int status = 0;
     if (stopped()) {
         status = kReplaceStopped;
-    } else if (::stat(real.c_str(), &now) != 0 || StampOf(now) != before) {
+    } else if (!file->Stat(&now) || StampOf(now) != before) {
         *error = "the file changed while it was read; it was left as it is";
         status = 1;
     } else {
         temp.Renaming();
-        if (::rename(temp.path.c_str(), real.c_str()) == 0) {
+        if (::renameat(file->Folder(), temp.name.c_str(), file->Folder(), file->Name().c_str()) == 0) {
             temp.Renamed();
         } else {
             *error = Reason("cannot replace the file", errno);
@@ -382,7 +388,7 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
         return status;
     if (options.warnings)
         options.warnings->insert(options.warnings->end(), takeOverNotes.begin(), takeOverNotes.end());
-    if (!SyncFolder(folder)) {
+    if (!SyncFolder(*file)) {
         *error = Reason("the file was replaced, but its folder could not be synced", errno);
         return 2;
     }
@@ -392,15 +398,31 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
 int RewriteFileInPlace(const std::string& path, const CSceneEdits& edits, const CVerifyFile& verify,
                        std::string* error, const CReplaceOptions& options)
 {
-    int produceStatus = 0;
     std::function<bool()> stop;
     if (options.watch)
         stop = [watch = options.watch] { return watch->StopRequested(); };
+    // The old content comes from the locked file itself, so it is the one the rename replaces.
+    CResolvedFile ownFile;
+    CFileLock ownLock;
+    CReplaceOptions resolved = options;
+    if (!resolved.file) {
+        if (!ownFile.Resolve(path, error))
+            return 1;
+        resolved.file = &ownFile;
+    }
+    if (!resolved.lock) {
+        const int locked = ownLock.Lock(*resolved.file, error, stop);
+        if (locked != 0)
+            return locked == CFileLock::kStopped ? kReplaceStopped : locked;
+        resolved.lock = &ownLock;
+    }
+    int produceStatus = 0;
     auto produce = [&](CByteSink& sink, std::string* reason) {
-        produceStatus = RewriteSceneFile(path, edits, sink, reason, stop);
+        std::unique_ptr<CByteSource> source = OpenByteSourceOnFd(resolved.lock->Fd(), reason);
+        produceStatus = source ? RewriteScene(std::move(source), edits, sink, reason, stop) : 1;
         return produceStatus == 0;
     };
-    int status = ReplaceFileSafely(path, produce, verify, error, options);
+    int status = ReplaceFileSafely(path, produce, verify, error, resolved);
     // A write fault inside the rewrite is the output's (status 2) even though produce reported it.
     return status == 1 && produceStatus == 2 ? 2 : status;
 }

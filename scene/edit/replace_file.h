@@ -9,6 +9,7 @@
 
 #include "scene/read/byte_source.h"
 #include "scene/edit/file_lock.h"
+#include "scene/edit/resolved_file.h"
 #include "scene/edit/scene_edit.h"
 
 // Writes the new content into sink; on a fault of its own (not of the sink) returns false with
@@ -27,6 +28,8 @@ struct CFileStamp {
 };
 // The stamp of the file path names (following symbolic links); false with *error set.
 bool ReadFileStamp(const std::string& path, CFileStamp* stamp, std::string* error);
+// The stamp of the file open on fd.
+bool ReadFileStamp(int fd, CFileStamp* stamp, std::string* error);
 
 // What the caller of a replace may watch and stop. The scene code knows nothing of signals: a
 // program that stops on one says so through StopRequested, and holds its signals in Hold.
@@ -48,7 +51,10 @@ struct CReplaceOptions {
     // When given, the file must still match it (take it before the first read of the file, with
     // the lock held); otherwise its stamp at the call's start is used.
     const CFileStamp* expected = nullptr;
-    // The lock the caller took before its first read; when null, the replace takes its own.
+    // The file as the caller resolved it once (then path is not looked at again), and the lock
+    // the caller took on it before its first read; when null, the replace resolves path and
+    // takes its own. A lock is only given with its file.
+    const CResolvedFile* file = nullptr;
     const CFileLock* lock = nullptr;
     // A file with other names (hard links) is refused unless this is set: the new file has
     // this name alone.
@@ -73,6 +79,7 @@ int ReplaceFileSafely(const std::string& path, const CProduceFile& produce, cons
                       std::string* error, const CReplaceOptions& options = {});
 
 // The in-place rewrite: path replaced by its rewrite with edits (gzip again when it was gzip),
-// through ReplaceFileSafely.
+// through ReplaceFileSafely; the old content is read from the locked file, never by its name
+// again.
 int RewriteFileInPlace(const std::string& path, const CSceneEdits& edits, const CVerifyFile& verify,
                        std::string* error, const CReplaceOptions& options = {});

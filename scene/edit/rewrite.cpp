@@ -85,6 +85,12 @@ int RewriteSceneFile(const std::string& path, const CSceneEdits& edits, CByteSin
     std::unique_ptr<CByteSource> source = OpenByteSource(path, error);
     if (!source)
         return 1;
+    return RewriteScene(std::move(source), edits, out, error, stop);
+}
+
+int RewriteScene(std::unique_ptr<CByteSource> source, const CSceneEdits& edits, CByteSink& out, std::string* error,
+                 const std::function<bool()>& stop)
+{
     if (stop)
         source = MakeStoppableSource(std::move(source), stop);
     // Edits are places in the UTF-8 the scanners read: a UTF-16 file is decoded and encoded again.

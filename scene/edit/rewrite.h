@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "scene/read/byte_source.h"
@@ -20,3 +21,6 @@ bool RewriteStream(CByteSource& source, const CSceneEdits& edits, CByteSink& sin
 // ends there (status 1, "stopped").
 int RewriteSceneFile(const std::string& path, const CSceneEdits& edits, CByteSink& out,
                      std::string* error, const std::function<bool()>& stop = {});
+// The same for a source already open (the locked file, read by position).
+int RewriteScene(std::unique_ptr<CByteSource> source, const CSceneEdits& edits, CByteSink& out,
+                 std::string* error, const std::function<bool()>& stop = {});

@@ -12,12 +12,11 @@ namespace {
 CSceneEdits XmlEdits(const CSceneModel& model, const CViewpointChange& change) {
     CSceneEdits edits;
     if (change.node < 0) {
-        const CViewpointFields fields = NewViewpointFields(change);
+        CViewpointFields fields = NewViewpointFields(change);
+        // The writer places the DEF after whichever element name it writes (Viewpoint or OrthoViewpoint).
+        if (!change.def.empty()) fields.defName = change.def;
         std::string element;
         AppendX3dViewpoint(element, fields);
-        if (!change.def.empty()) {
-            element.insert(std::string_view("<Viewpoint").size(), " DEF='" + XmlEscapeAttribute(change.def, '\'') + "'");
-        }
         edits.push_back(NewNodesEdit(model, XmlInCharset(element, model.xmlCharset)));
         return edits;
     }

@@ -23,7 +23,10 @@ bool SameFile(const struct stat& a, const struct stat& b)
 
 class CFileSource final : public CByteSource {
 public:
-    CFileSource(int fd, const struct stat& opened) : m_fd(fd), m_opened(opened), m_buf(kReadChunk) {}
+    // positional: read with pread from the file's start, leaving fd's own offset alone (a
+    // descriptor someone else holds open and reads too).
+    CFileSource(int fd, const struct stat& opened, bool positional = false)
+        : m_fd(fd), m_opened(opened), m_buf(kReadChunk), m_positional(positional) {}
     ~CFileSource() override { ::close(m_fd); }
 
     // Reads the first chunk ahead, so that the caller can look for the gzip magic.
@@ -57,7 +60,8 @@ private:
         if (!m_error.empty() || m_ended)
             return false;
         for (;;) {
-            ssize_t n = ::read(m_fd, m_buf.data(), m_buf.size());
+            ssize_t n = m_positional ? ::pread(m_fd, m_buf.data(), m_buf.size(), static_cast<off_t>(m_total))
+                                     : ::read(m_fd, m_buf.data(), m_buf.size());
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -86,6 +90,7 @@ private:
     bool m_primed = false;
     bool m_ended = false;
     std::uint64_t m_total = 0;
+    bool m_positional = false;
     std::string m_error;
 };
 
@@ -223,14 +228,11 @@ std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, std::string
     return OpenByteSource(path, CGunzipLimits{}, error);
 }
 
-std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunzipLimits& limits,
-                                            std::string* error)
+namespace {
+
+// The source of the file open on fd (which it owns from here on).
+std::unique_ptr<CByteSource> SourceOfFd(int fd, bool positional, const CGunzipLimits& limits, std::string* error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return nullptr;
-    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         *error = std::strerror(errno);
@@ -243,8 +245,9 @@ std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunz
         return nullptr;
     }
     // O_NONBLOCK only kept a FIFO from blocking the open; a regular file ignores it anyway.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto file = std::make_unique<CFileSource>(fd, st);
+    if (!positional)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<CFileSource>(fd, st, positional);
     if (!file->Prime()) {
         *error = file->Error();
         return nullptr;
@@ -252,6 +255,41 @@ std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunz
     if (HasGzipMagic(file->Pending()))
         return std::make_unique<CGunzippedFile>(std::move(file), limits);
     return file;
+}
+
+}  // namespace
+
+std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunzipLimits& limits,
+                                            std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    return SourceOfFd(fd, false, limits, error);
+}
+
+std::unique_ptr<CByteSource> OpenByteSourceOnFd(int fd, std::string* error)
+{
+    return OpenByteSourceOnFd(fd, CGunzipLimits{}, error);
+}
+
+std::unique_ptr<CByteSource> OpenByteSourceOnFd(int fd, const CGunzipLimits& limits, std::string* error)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    return SourceOfFd(own, true, limits, error);
+}
+
+std::unique_ptr<CByteSource> OpenSceneBytes(std::string bytes)
+{
+    const bool gzip = HasGzipMagic(bytes);
+    std::unique_ptr<CByteSource> source = MakeMemoryByteSource(std::move(bytes));
+    return gzip ? MakeGunzipSource(std::move(source)) : std::move(source);
 }
 
 std::unique_ptr<CByteSource> MakeMemoryByteSource(std::string bytes, std::size_t chunkSize)

@@ -54,6 +54,16 @@ std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, std::string
 std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunzipLimits& limits,
                                             std::string* error);
 
+// The same for the file open on fd, read from its start by position (pread), so that fd's own
+// offset is left alone; fd stays the caller's. What was checked or locked on fd is what is read,
+// whatever its name means by now.
+std::unique_ptr<CByteSource> OpenByteSourceOnFd(int fd, std::string* error);
+std::unique_ptr<CByteSource> OpenByteSourceOnFd(int fd, const CGunzipLimits& limits, std::string* error);
+
+// A scene's bytes held in memory, gunzipped when they start with the gzip magic, as a file of
+// them would be read.
+std::unique_ptr<CByteSource> OpenSceneBytes(std::string bytes);
+
 // The given bytes, in chunks of at most chunkSize (tests, and text already in memory). Not
 // gunzipped: wrap with MakeGunzipSource (scene/read/gzip.h) for that.
 std::unique_ptr<CByteSource> MakeMemoryByteSource(std::string bytes, std::size_t chunkSize = 65536);

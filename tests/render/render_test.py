@@ -194,6 +194,44 @@ def test_parallel_projection(work):
             f"{what}: white columns {columns}, expected (40, 119) and (200, 279)")
 
 
+def test_background_in_parallel_projection(work):
+    # The sky lies at infinity: a parallel picture shows the Background a perspective picture of
+    # the default field of view shows from the same place, never the black behind it; looking
+    # level and from above, from --ortho and from an OrthoViewpoint alike.
+    sky = ("Background { skyColor [ 0 0 1, 0 1 0, 1 0 0 ] skyAngle [ 1.2, 1.8 ] "
+           "groundColor [ 0.5 0.5 0, 1 1 0 ] groundAngle [ 1.2 ] }\n")
+    level = os.path.join(work, "sky.wrl")
+    with open(level, "w") as file:
+        file.write("#VRML V2.0 utf8\n" + sky)
+    above = os.path.join(work, "sky-above.x3dv")
+    with open(above, "w") as file:
+        file.write("#X3D V3.3 utf8\nPROFILE Immersive\nDEF Down OrthoViewpoint { position 0 5 5 "
+                   "orientation 1 0 0 -0.7 fieldOfView [ -4 -3 4 3 ] }\n"
+                   "DEF Same Viewpoint { position 0 5 5 orientation 1 0 0 -0.7 }\n" + sky)
+    runs = {  # name: (parallel picture's arguments, perspective picture's arguments)
+        "--ortho, looking level": (["--scene", level, "--ortho", "6", "0 0 10", "0 0 0", "0 1 0"],
+                                   ["--scene", level, "--fov", "0.785398", "0 0 10", "0 0 0", "0 1 0"]),
+        "OrthoViewpoint, looking down": (["--scene", above, "--viewpoint", "Down"],
+                                         ["--scene", above, "--viewpoint", "Same"]),
+    }
+    for number, (what, (parallel, perspective)) in enumerate(runs.items()):
+        rows = []
+        for kind, args in (("parallel", parallel), ("perspective", perspective)):
+            out = os.path.join(work, f"sky-{number}-{kind}.png")
+            result = subprocess.run([CLI, "--render", out, "--size", "160x120", *args], capture_output=True,
+                                    text=True, env=no_display_env(work), timeout=120)
+            if check(result.returncode == 0, f"{what}, {kind}: status {result.returncode}, {result.stderr!r}"):
+                rows.append(read_png(out))
+        if len(rows) != 2:
+            continue
+        points = [(x, y) for x in (10, 80, 150) for y in (5, 30, 60, 90, 115)]
+        black = [p for p in points if max(rows[0][p[1]][p[0]]) < 16]
+        check(not black, f"{what}: the parallel picture is black at {black}")
+        apart = [(p, rows[0][p[1]][p[0]], rows[1][p[1]][p[0]]) for p in points
+                 if max(abs(a - b) for a, b in zip(rows[0][p[1]][p[0]], rows[1][p[1]][p[0]])) > 8]
+        check(not apart, f"{what}: parallel and perspective skies differ at {apart[:3]}")
+
+
 def test_against_browser(work):
     if shutil.which("view3dscene") is None or shutil.which("Xvfb") is None:
         check(False, "view3dscene or Xvfb is missing (Debian packages view3dscene and xvfb)")
@@ -758,7 +796,7 @@ def test_deadline_and_signals(work):
 
 
 if __name__ == "__main__":
-    run([test_reference_scene, test_box_pixels, test_parallel_projection, test_against_browser, test_messages,
-         test_x3d_texture, test_viewpoint, test_render_all, test_command_line, test_scene_past_the_byte_bound,
-         test_hostile_scenes,
-         test_picture_target, test_deadline_and_signals], "ovix-render-test-")
+    run([test_reference_scene, test_box_pixels, test_parallel_projection, test_background_in_parallel_projection,
+         test_against_browser, test_messages, test_x3d_texture, test_viewpoint, test_render_all, test_command_line,
+         test_scene_past_the_byte_bound, test_hostile_scenes, test_picture_target, test_deadline_and_signals],
+        "ovix-render-test-")

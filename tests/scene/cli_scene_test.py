@@ -252,6 +252,59 @@ class SceneCli(unittest.TestCase):
             self.assertEqual(out, b"", err)
             self.assertEqual(p.returncode, 1, err)
 
+    def test_an_added_viewpoint_reads_back_in_each_encoding(self):
+        """--add with a DEF name, perspective and orthographic, in each encoding: standard output
+        and the file in place both list the new node by its name and kind, and nothing else
+        changed in the listing."""
+        cases = [  # scene, extra options, the node's kind
+            ("io_hall.x3d", [], "Viewpoint"),
+            ("io_hall.x3d", ["--ortho", "4"], "OrthoViewpoint"),
+            ("hall.x3dv", [], "Viewpoint"),
+            ("hall.x3dv", ["--ortho", "4"], "OrthoViewpoint"),
+            ("hall.wrl", [], "Viewpoint"),
+        ]
+        for name, extra, kind in cases:
+            with self.subTest(scene=name, options=extra):
+                before = [json.loads(line) for line in run("--scene", os.path.join(DATA, name), "--json")
+                          .stdout.decode().splitlines()]
+                path = self.copy(name)
+                args = ["--scene", path, "--add", "--def", "O", *extra, "1 2 3", "0 0 0", "0 1 0"]
+                out = run(*args)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                printed = os.path.join(self.dir, "printed-" + name)
+                with open(printed, "wb") as f:
+                    f.write(out.stdout)
+                in_place = run(*args, "--in-place")
+                self.assertEqual(in_place.returncode, 0, in_place.stderr)
+                for written in (printed, path):
+                    listed = run("--scene", written, "--json")
+                    self.assertEqual(listed.returncode, 0, listed.stderr)
+                    entries = [json.loads(line) for line in listed.stdout.decode().splitlines()]
+                    added = [e for e in entries if e.get("def") == "O"]
+                    self.assertEqual(len(entries), len(before) + 1, written)
+                    self.assertEqual([e["node"] for e in added], [kind], written)
+                self.assertEqual(read(printed), read(path))
+
+    def test_a_scene_past_the_memory_hold_comes_out_whole(self):
+        """Past 64 MiB the rewrite is held in an unnamed temporary file: it still reads back and
+        comes out whole, and nothing is left in TMPDIR."""
+        tmp = os.path.join(self.dir, "tmp")
+        os.mkdir(tmp)
+        path = os.path.join(self.dir, "big.wrl")
+        head = read(os.path.join(DATA, "hall.wrl"))
+        padding = b"# " + b"x" * 1021 + b"\n"
+        with open(path, "wb") as f:
+            f.write(head + padding * (66 * 1024))
+        result = subprocess.run([CLI, "--scene", path, "--viewpoint", "1", "1 1 1", "0 0 0", "0 1 0"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300,
+                                env=dict(os.environ, TMPDIR=tmp))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # The edit lies in the head: the big scene's rewrite is the head's, then the padding.
+        small = run("--scene", os.path.join(DATA, "hall.wrl"), "--viewpoint", "1", "1 1 1", "0 0 0", "0 1 0")
+        self.assertIn(b"position 1 1 1", small.stdout)
+        self.assertTrue(result.stdout == small.stdout + padding * (66 * 1024), "the big scene's rewrite differs")
+        self.assertEqual(os.listdir(tmp), [])
+
     def test_a_long_file_name_is_edited_in_place(self):
         path = self.copy("hall.wrl", "h" * 250 + ".wrl")
         result = run("--scene", path, "--viewpoint", "1", "--in-place", "1 1 1", "0 0 0", "0 1 0")

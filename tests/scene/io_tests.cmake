@@ -3,6 +3,7 @@ add_executable(scene_io_tests
   ${CMAKE_CURRENT_LIST_DIR}/io_source_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io_rewrite_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io_replace_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/io_link_edit_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x3d_xml_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io_hostile_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io_utf16_test.cpp)
