@@ -37,6 +37,7 @@
 #include "preview/viewpoint_entries.h"
 #include "preview/viewpoint_thumbnails.h"
 #include "preview/tour_panel.h"
+#include "camera/level_up.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/edit/aim_file.h"
@@ -315,6 +316,7 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
     // Steering writes the boxes with the decimals the calculator's Update now writes them with.
     const int decimals = CalculatorDigits();
     m_navigation->SetBoxText([decimals](const CVector3& v) { return v.Format(decimals); }, std::pow(10.0, -decimals));
+    m_navigation->SetWorldUp(m_worldUp);
     m_navigation->Shown(position, target, up);
     m_tour->Shown(decimals, m_fieldOfView);
     CVector3 points[3];
@@ -428,6 +430,14 @@ void CPreviewWindow::ListViewpoints(const QString& path) {
             ShowMessage(QFileInfo(path).fileName() + QString::fromStdString(error));
         }
     }
+    // The world's up is +y, or that of the frame the first Viewpoint stands in where that frame
+    // stands the world on another axis: a scene turned upright as a whole keeps its floor level.
+    m_worldUp = CVector3(0, 1, 0);
+    for (const CViewpointPick& pick : m_picks) {
+        if (!pick.world) continue;
+        m_worldUp = WorldUpOfFrame(pick.world->frameUp);
+        break;
+    }
     m_viewpoints->addItem(m_picks.empty() ? QStringLiteral("No Viewpoints") : QStringLiteral("Viewpoints…"));
     for (const CViewpointPick& pick : m_picks) {
         QString text = QString::fromStdString(pick.index);
@@ -466,8 +476,15 @@ void CPreviewWindow::ChooseViewpoint(int number) {
     m_write->setEnabled(true);
     m_fieldOfView = pick.fieldOfView;
     m_orthoHeight = pick.orthoHeight;
-    // Target along its direction, as far as the scene's centre is from it.
-    UpdateCalculator(PickCameraTexts(pick, m_view->SceneCenter().value_or(pick.world->position)));
+    // Target along its direction, as far as the scene's centre is from it. Up is the world's
+    // wherever that gives the same orientation, to the decimals the Result shows, so that
+    // steering from here keeps the world level; a rolled Viewpoint keeps its own.
+    CPickTexts texts = PickCameraTexts(pick, m_view->SceneCenter().value_or(pick.world->position));
+    const double rollTolerance = 0.5 * std::pow(10.0, -CalculatorDigits());
+    if (LevelUp(pick.world->direction, pick.world->up, m_worldUp, rollTolerance).IsEqual(m_worldUp)) {
+        texts.up = ShortTriple(m_worldUp);
+    }
+    UpdateCalculator(texts);
     ShowMessage(QStringLiteral("%1 is in Position, Target and Up.")
                     .arg(QString::fromStdString(m_listed[static_cast<std::size_t>(number - 1)].label)));
 }

@@ -115,6 +115,9 @@ private:
     int m_chosen = 0;     // the listing number chosen, 0 for none
     double m_fieldOfView = kDefaultFieldOfView;  // the chosen Viewpoint's, for the picture
     std::optional<double> m_orthoHeight;  // the chosen OrthoViewpoint's extent: a parallel picture
+    // What orbiting keeps level: +y, or the up of the frame of the scene's first Viewpoint where
+    // that frame stands the world upright by quarter turns (WorldUpOfFrame).
+    CVector3 m_worldUp{0, 1, 0};
 
     QPushButton* m_open = nullptr;
     CRecentScenes* m_recent = nullptr;
