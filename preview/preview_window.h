@@ -23,6 +23,9 @@ class CSceneRenderer;
 class CViewpointThumbnails;
 class CTourPanel;
 
+// The least height of the picture, in the window's pixels.
+inline constexpr int kLeastPicture = 120;
+
 // The GL view: Coin draws in the widget's own context.
 class CPreviewView : public QOpenGLWidget {
     Q_OBJECT
@@ -89,11 +92,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ChooseScene();
     void SaveGeometry();
+    // Its first line under the picture, every line in the tooltip.
     void ShowMessage(const QString& text);
+    // Grows the window by the tour panel's height where the screen has room, and gives it back.
+    void ShowTourPanel(bool shown);
+    void KeepHalfForThePicture();
     // Draws the file and lists its Viewpoints; false (the reference scene drawn) when it cannot.
     bool LoadScene(const QString& path);
     void ListViewpoints(const QString& path);
@@ -129,4 +137,6 @@ private:
     CNavigation* m_navigation = nullptr;  // steers m_view through the calculator's boxes
     CViewpointThumbnails* m_thumbnails = nullptr;  // a small picture on each of m_viewpoints' items
     CTourPanel* m_tour = nullptr;         // the camera tour, below the picture
+    int m_grownForTour = 0;               // what the window grew by when the tour panel opened
+    int m_tourSpacing = 6;
 };

@@ -449,7 +449,7 @@ void RunDigitsScript(const std::string& work) {
         EXPECT_EQ(BoxText(window, IDC_UP).toStdString(), "0 1 0");
         EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "3 4 3.41");  // 1 + 1 / tan(pi/8)
 
-        // A message longer than the screen is wide wraps inside the window.
+        // A message longer than the screen is wide stays one line, cut at the window's edge.
         const int width = preview->width();
         OpenIn(preview, work + "/" + std::string(400, 'n') + ".wrl");
         EXPECT_TRUE(MessageOf(preview)->text().contains(QString(400, QLatin1Char('n'))));
