@@ -686,7 +686,12 @@ void RunInlineScript(const std::string& work) {
             // The boxes have the calculator's two decimals.
             EXPECT_LT(position.Subtract(world[0]).Length(), 0.01) << index << ": " << BoxText(window, IDC_POSITION).toStdString();
             EXPECT_LT(ahead.Scale(1 / ahead.Length()).Subtract(world[1]).Length(), 0.01) << index;
-            EXPECT_LT(up.Scale(1 / up.Length()).Subtract(world[2]).Length(), 0.01) << index << ": " << BoxText(window, IDC_UP).toStdString();
+            // Up is the world's where the Viewpoint has no roll: the picture's up, Up made square
+            // to the view, is the Viewpoint's own.
+            const CVector3 view = ahead.Scale(1 / ahead.Length());
+            const CVector3 square = up.Subtract(view.Scale(up.Dot(view)));
+            EXPECT_LT(square.Scale(1 / square.Length()).Subtract(world[2]).Length(), 0.01)
+                << index << ": " << BoxText(window, IDC_UP).toStdString();
         }
 
         // Written, the Door moves in house.wrl, where the listing finds it at Position.
