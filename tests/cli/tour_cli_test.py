@@ -120,8 +120,9 @@ class Tour(unittest.TestCase):
         self.assertEqual(err, "ovix-cli: line 1: up: lies along the view; the camera is not rolled, as the calculator does\n")
         status, out, _ = run("--tour", "--strict", stdin="0 5 0 0 0 0 0 1 0\n5 5 5 0 0 0 0 1 0\n")
         self.assertEqual((status, out), (1, ""))
-        # Between the keys: straight over the target, the up along the view.
-        over = "0 10 -10 0 0 0 0 1 0\n# over the top\n0 10 10 0 0 0 0 1 0\n"
+        # Between the keys: straight over the target, the up along the view (two targets, so the
+        # camera does not go round one).
+        over = "0 10 -10 0 0 -0.01 0 1 0\n# over the top\n0 10 10 0 0 0 0 1 0\n"
         status, out, err = run("--tour", stdin=over)
         self.assertEqual(status, 0)
         self.assertIn("ROUTE TourOrientation.value_changed TO Tour.set_orientation", out)
