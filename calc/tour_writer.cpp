@@ -12,13 +12,16 @@ void AppendList(std::string& out, const std::vector<std::string>& values, std::s
 }
 
 struct CTourNames {
-    std::string viewpoint, clock, position, orientation;
+    std::string viewpoint, clock, position, orientation, start;
 };
 
 CTourNames NamesOf(const CTourFields& tour) {
     const std::string name(tour.viewpoint.defName.value_or("Tour"));
-    return {name, name + "Clock", name + "Position", name + "Orientation"};
+    return {name, name + "Clock", name + "Position", name + "Orientation", name + "Start"};
 }
+
+// The start sensor's box: the whole world, however large a scene's coordinates are.
+constexpr std::string_view kWorldSize = "1e30 1e30 1e30";
 
 }  // namespace
 
@@ -50,6 +53,14 @@ void AppendVrmlTour(std::string& out, const CTourFields& tour, std::string_view 
         names.orientation + ".value_changed TO " + names.viewpoint + ".set_orientation"};
     for (const std::string& route : routes) {
         out += "ROUTE " + route;
+        out += eol;
+    }
+    if (tour.bind) {
+        out += "DEF " + names.start + " ProximitySensor { size ";
+        out += kWorldSize;
+        out += " }";
+        out += eol;
+        out += "ROUTE " + names.start + ".enterTime TO " + names.clock + ".set_startTime";
         out += eol;
     }
 }
@@ -92,6 +103,16 @@ void AppendX3dTour(std::string& out, const CTourFields& tour, std::string_view e
     for (const auto& route : routes) {
         out += "<ROUTE fromNode='" + route[0] + "' fromField='" + route[1] + "' toNode='" + route[2] +
                "' toField='" + route[3] + "'/>";
+        out += eol;
+    }
+    if (tour.bind) {
+        const std::string startName = attributeName(names.start);
+        out += "<ProximitySensor DEF='" + startName + "' size='";
+        out += kWorldSize;
+        out += "'/>";
+        out += eol;
+        out += "<ROUTE fromNode='" + startName + "' fromField='enterTime' toNode='" + clockName +
+               "' toField='set_startTime'/>";
         out += eol;
     }
 }

@@ -142,13 +142,13 @@ class AddTour(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def assertOnlyAdded(self, before, after, eol):
-        """after is before with the tour's eight lines put in, on lines of their own, with the
+    def assertOnlyAdded(self, before, after, eol, count=8):
+        """after is before with the tour's count lines put in, on lines of their own, with the
         file's line ending; returns them."""
         tour = re.compile(rb"^(DEF Tour\w* |<\w+ DEF='Tour\w*' |ROUTE Tour|<ROUTE fromNode='Tour)")
         lines = after.split(eol.encode())
         added = [line for line in lines if tour.match(line)]
-        self.assertEqual(len(added), 8, after)
+        self.assertEqual(len(added), count, after)
         self.assertEqual(eol.encode().join(line for line in lines if not tour.match(line)), before)
         for line in added:
             self.assertNotIn(b"\n", line)
@@ -182,6 +182,38 @@ class AddTour(unittest.TestCase):
                 self.assertEqual((status, out), (1, ""))
                 self.assertRegex(err, r"^ovix-cli: .*: the scene already has a node named Tour\n$")
                 self.assertEqual(read(path), after)
+
+    def test_bind_puts_the_tour_first_and_starts_it_when_the_scene_loads(self):
+        # The scenes' own Viewpoints come first in them; the bound tour's goes before them all, so
+        # a browser binds it at load, and a sensor over the whole world starts its clock then.
+        for name, eol in (("hall.wrl", "\n"), ("hall.x3dv", "\n"), ("io_hall.x3d", "\n"), ("io_crlf.x3d", "\r\n")):
+            with self.subTest(name):
+                folder = os.path.join(self.tmp, name + ".bind")
+                os.mkdir(folder)
+                path = os.path.join(folder, name)
+                shutil.copyfile(os.path.join(DATA, name), path)
+                before = read(path)
+                status, listed, _ = run("--scene", path)
+                self.assertEqual(status, 0)
+                self.assertNotRegex(listed.splitlines()[0], r"^1 Viewpoint DEF Tour")
+                status, out, err = run("--scene", path, "--add-tour", self.keys, "--bind", "--in-place")
+                self.assertEqual((status, out, err), (0, "", ""))
+                added = self.assertOnlyAdded(before, read(path), eol, 10)
+                self.assertRegex(added, rb"(DEF TourStart ProximitySensor \{ size 1e30 1e30 1e30 \}|"
+                                        rb"<ProximitySensor DEF='TourStart' size='1e30 1e30 1e30'/>)")
+                self.assertRegex(added, rb"(ROUTE TourStart.enterTime TO TourClock.set_startTime|"
+                                        rb"<ROUTE fromNode='TourStart' fromField='enterTime' toNode='TourClock' "
+                                        rb"toField='set_startTime'/>)")
+                status, listing, _ = run("--scene", path)
+                self.assertEqual(status, 0)
+                self.assertRegex(listing.splitlines()[0], r"^1 Viewpoint DEF Tour\b")
+        # Alone, the tour has its start sensor too; without a tour --bind means nothing.
+        status, out, err = run("--tour", self.keys, "--bind")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.splitlines()[-1], "ROUTE TourStart.enterTime TO TourClock.set_startTime")
+        status, out, err = run("--bind", "0 0 10", "0 0 0", "0 1 0")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("--bind goes with --tour or --add-tour", err)
 
 
 if __name__ == "__main__":

@@ -300,7 +300,7 @@ void RunRoomScript(const std::string& work) {
 
     CCalcDlg dlg;
     dlg.SetDefaults();
-    RunWithPreview(dlg, [&](QDialog*, QWidget* preview) {
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
         preview->resize(480, 400);
         auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
@@ -341,6 +341,7 @@ void RunRoomScript(const std::string& work) {
         QTest::qWait(0);
         const QPoint where = add->mapTo(preview, QPoint(0, 0));
         const QString said = message->text();
+        const Camera first = Boxes(window);
         add->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return message->text() != said; }, kStepTimeoutMs));
         QTest::qWait(0);
@@ -356,6 +357,27 @@ void RunRoomScript(const std::string& work) {
         EXPECT_TRUE(message->text().startsWith(QStringLiteral("Not written."))) << message->text().toStdString();
         EXPECT_TRUE(message->text().contains(QStringLiteral("textures.wrl"))) << message->text().toStdString();
         EXPECT_EQ(ReadAll(scene), MissingTexturesScene());
+
+        // Bound: the tour goes first in the scene and starts when it loads, byte for byte as
+        // ovix-cli --add-tour --bind writes it.
+        const Camera second = Type(window, {"6 2 6", "0 0 0", "0 1 0"});
+        add->click();
+        const std::string expected = work + "/bound-by-cli.wrl";
+        std::filesystem::copy_file(scene, expected);
+        std::ofstream(work + "/bound-keys.txt") << KeyLine(first) << KeyLine(second);
+        const RunResult cli =
+            RunToEnd({OVIX_CLI, "--scene", expected, "--add-tour", work + "/bound-keys.txt", "--bind", "--in-place"}, {},
+                     kStepTimeoutMs);
+        ASSERT_EQ(cli.status, 0) << cli.err;
+        auto* bind = preview->findChild<QCheckBox*>(QStringLiteral("tourBind"));
+        auto* writeTour = preview->findChild<QPushButton*>(QStringLiteral("tourWrite"));
+        ASSERT_TRUE(bind && writeTour);
+        bind->setChecked(true);
+        const QString asked = Confirm(writeTour, QMessageBox::Yes);
+        EXPECT_TRUE(asked.contains(QStringLiteral("first in the scene and started when it loads"))) << asked.toStdString();
+        EXPECT_EQ(ReadAll(scene), ReadAll(expected));
+        EXPECT_NE(ReadAll(scene).find("DEF Tour Viewpoint"), std::string::npos);
+        EXPECT_LT(ReadAll(scene).find("DEF Tour Viewpoint"), ReadAll(scene).find("DEF Front Viewpoint"));
     });
 }
 
