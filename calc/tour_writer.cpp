@@ -12,16 +12,13 @@ void AppendList(std::string& out, const std::vector<std::string>& values, std::s
 }
 
 struct CTourNames {
-    std::string viewpoint, clock, position, orientation, start;
+    std::string viewpoint, clock, position, orientation;
 };
 
 CTourNames NamesOf(const CTourFields& tour) {
     const std::string name(tour.viewpoint.defName.value_or("Tour"));
-    return {name, name + "Clock", name + "Position", name + "Orientation", name + "Start"};
+    return {name, name + "Clock", name + "Position", name + "Orientation"};
 }
-
-// The start sensor's box: the whole world, however large a scene's coordinates are.
-constexpr std::string_view kWorldSize = "1e30 1e30 1e30";
 
 }  // namespace
 
@@ -56,11 +53,7 @@ void AppendVrmlTour(std::string& out, const CTourFields& tour, std::string_view 
         out += eol;
     }
     if (tour.bind) {
-        out += "DEF " + names.start + " ProximitySensor { size ";
-        out += kWorldSize;
-        out += " }";
-        out += eol;
-        out += "ROUTE " + names.start + ".enterTime TO " + names.clock + ".set_startTime";
+        out += "ROUTE " + names.viewpoint + ".bindTime TO " + names.clock + ".set_startTime";
         out += eol;
     }
 }
@@ -106,12 +99,7 @@ void AppendX3dTour(std::string& out, const CTourFields& tour, std::string_view e
         out += eol;
     }
     if (tour.bind) {
-        const std::string startName = attributeName(names.start);
-        out += "<ProximitySensor DEF='" + startName + "' size='";
-        out += kWorldSize;
-        out += "'/>";
-        out += eol;
-        out += "<ROUTE fromNode='" + startName + "' fromField='enterTime' toNode='" + clockName +
+        out += "<ROUTE fromNode='" + viewpointName + "' fromField='bindTime' toNode='" + clockName +
                "' toField='set_startTime'/>";
         out += eol;
     }

@@ -22,7 +22,6 @@ CNodesToAdd TourNodes(const CTourFields& tour) {
     };
     const std::string name(tour.viewpoint.defName.value_or("Tour"));
     nodes.names = {name, name + "Clock", name + "Position", name + "Orientation"};
-    if (tour.bind) nodes.names.push_back(name + "Start");
     nodes.first = tour.bind;
     return nodes;
 }

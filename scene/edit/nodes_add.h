@@ -28,7 +28,7 @@ struct CNodesToAdd {
 };
 
 // A camera tour's nodes (calc/tour_writer.h), named after its Viewpoint: N, NClock, NPosition,
-// NOrientation, and NStart for one started at load, which goes first. tour must outlive the result.
+// NOrientation; a bound one goes first in the scene. tour must outlive the result.
 CNodesToAdd TourNodes(const CTourFields& tour);
 
 // Before LoadScene: watch the names, so that PlanAddNodes can refuse a clash.

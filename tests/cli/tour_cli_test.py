@@ -185,7 +185,7 @@ class AddTour(unittest.TestCase):
 
     def test_bind_puts_the_tour_first_and_starts_it_when_the_scene_loads(self):
         # The scenes' own Viewpoints come first in them; the bound tour's goes before them all, so
-        # a browser binds it at load, and a sensor over the whole world starts its clock then.
+        # a browser binds it at load, and its binding starts the clock.
         for name, eol in (("hall.wrl", "\n"), ("hall.x3dv", "\n"), ("io_hall.x3d", "\n"), ("io_crlf.x3d", "\r\n")):
             with self.subTest(name):
                 folder = os.path.join(self.tmp, name + ".bind")
@@ -198,19 +198,17 @@ class AddTour(unittest.TestCase):
                 self.assertNotRegex(listed.splitlines()[0], r"^1 Viewpoint DEF Tour")
                 status, out, err = run("--scene", path, "--add-tour", self.keys, "--bind", "--in-place")
                 self.assertEqual((status, out, err), (0, "", ""))
-                added = self.assertOnlyAdded(before, read(path), eol, 10)
-                self.assertRegex(added, rb"(DEF TourStart ProximitySensor \{ size 1e30 1e30 1e30 \}|"
-                                        rb"<ProximitySensor DEF='TourStart' size='1e30 1e30 1e30'/>)")
-                self.assertRegex(added, rb"(ROUTE TourStart.enterTime TO TourClock.set_startTime|"
-                                        rb"<ROUTE fromNode='TourStart' fromField='enterTime' toNode='TourClock' "
+                added = self.assertOnlyAdded(before, read(path), eol, 9)
+                self.assertRegex(added, rb"(ROUTE Tour.bindTime TO TourClock.set_startTime|"
+                                        rb"<ROUTE fromNode='Tour' fromField='bindTime' toNode='TourClock' "
                                         rb"toField='set_startTime'/>)")
                 status, listing, _ = run("--scene", path)
                 self.assertEqual(status, 0)
                 self.assertRegex(listing.splitlines()[0], r"^1 Viewpoint DEF Tour\b")
-        # Alone, the tour has its start sensor too; without a tour --bind means nothing.
+        # Alone, the tour has its ROUTE too; without a tour --bind means nothing.
         status, out, err = run("--tour", self.keys, "--bind")
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out.splitlines()[-1], "ROUTE TourStart.enterTime TO TourClock.set_startTime")
+        self.assertEqual(out.splitlines()[-1], "ROUTE Tour.bindTime TO TourClock.set_startTime")
         status, out, err = run("--bind", "0 0 10", "0 0 0", "0 1 0")
         self.assertEqual((status, out), (2, ""))
         self.assertIn("--bind goes with --tour or --add-tour", err)
