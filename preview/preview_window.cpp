@@ -607,7 +607,9 @@ void CPreviewWindow::KeepHalfForThePicture() {
     const bool tour = m_tour->isVisible();
     const int tourLeast = m_tour->minimumSizeHint().height();
     const int rows = layout()->minimumSize().height() - m_view->minimumHeight() - (tour ? tourLeast : 0);
-    m_view->setMinimumHeight(tour ? std::max(kLeastPicture, rows + tourLeast) : kLeastPicture);
+    // Never more than half the screen: the window must still fit on it.
+    const int room = screen() != nullptr ? screen()->availableGeometry().height() / 2 : rows + tourLeast;
+    m_view->setMinimumHeight(tour ? std::max(kLeastPicture, std::min(rows + tourLeast, room)) : kLeastPicture);
     m_tour->setMaximumHeight(std::max(tourLeast, height() / 2 - rows));
 }
 
