@@ -52,6 +52,10 @@ void AppendVrmlTour(std::string& out, const CTourFields& tour, std::string_view 
         out += "ROUTE " + route;
         out += eol;
     }
+    if (tour.bind) {
+        out += "ROUTE " + names.viewpoint + ".bindTime TO " + names.clock + ".set_startTime";
+        out += eol;
+    }
 }
 
 void AppendX3dTour(std::string& out, const CTourFields& tour, std::string_view eol) {
@@ -92,6 +96,11 @@ void AppendX3dTour(std::string& out, const CTourFields& tour, std::string_view e
     for (const auto& route : routes) {
         out += "<ROUTE fromNode='" + route[0] + "' fromField='" + route[1] + "' toNode='" + route[2] +
                "' toField='" + route[3] + "'/>";
+        out += eol;
+    }
+    if (tour.bind) {
+        out += "<ROUTE fromNode='" + viewpointName + "' fromField='bindTime' toNode='" + clockName +
+               "' toField='set_startTime'/>";
         out += eol;
     }
 }

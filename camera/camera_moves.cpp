@@ -7,6 +7,7 @@
 
 #include "calc/camera_frame.h"
 #include "calc/precise_orientation.h"
+#include "calc/view_orientation.h"
 
 namespace {
 
@@ -20,13 +21,23 @@ CVector3 AnyPerpendicular(const CVector3& a) {
     return a.Cross(other).Normalized();
 }
 
-// The axis orbit turns about: Up as the calculator reads it (exactly the target means 0 1 0),
-// or, where Up gives none, the up the picture is drawn with.
-CVector3 OrbitAxis(const CCamera& camera) {
+// The axis orbit turns about: the world's up, else Up as the calculator reads it (exactly the
+// target means 0 1 0), or, where Up gives none, the up the picture is drawn with.
+CVector3 OrbitAxis(const CCamera& camera, const CVector3& worldUp) {
+    if (IsFinite(worldUp) && MaxAbs(worldUp) > 0) return ScaledNormalized(worldUp);
     const CVector3 up = UpAsRead(camera);
     if (IsFinite(up) && MaxAbs(up) > 0) return ScaledNormalized(up);
     return ScreenFrame(camera).up;
 }
+
+// v turned by angle about the unit axis, right-handed (Rodrigues' formula).
+CVector3 Turned(const CVector3& v, const CVector3& axis, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return v.Scale(c).Add(axis.Cross(v).Scale(s)).Add(axis.Scale(axis.Dot(v) * (1 - c)));
+}
+
+// Below this an Up counts as along the axis: the level camera's Up, kept as typed.
+constexpr double kAlongAxis = 1e-6;
 
 // Below this the coordinates can no longer tell a position from the target well enough to give
 // the view a direction: about a billionth of the target's size.
@@ -69,29 +80,38 @@ CScreenFrame ScreenFrame(const CCamera& camera) {
     return {frame.direction, frame.up, frame.direction.Cross(frame.up)};
 }
 
-double ClampTilt(const CCamera& camera, double tilt) {
+double ClampTilt(const CCamera& camera, double tilt, const CVector3& worldUp) {
     const CVector3 offset = camera.position.Subtract(camera.target);
     const double distance = offset.Length();
     if (!(distance > 0) || !std::isfinite(distance) || !std::isfinite(tilt)) return 0.0;
-    const double polar = ToSpherical(camera, offset, OrbitAxis(camera)).polar;
+    const double polar = ToSpherical(camera, offset, OrbitAxis(camera, worldUp)).polar;
     return std::clamp(tilt, polar - (std::numbers::pi - kPoleMargin), polar - kPoleMargin);
 }
 
-CCamera Orbit(const CCamera& camera, double sideways, double tilt) {
+CCamera Orbit(const CCamera& camera, double sideways, double tilt, const CVector3& worldUp) {
     if (sideways == 0 && tilt == 0) return camera;
     const CVector3 offset = camera.position.Subtract(camera.target);
     const double distance = offset.Length();
     if (!(distance > 0) || !std::isfinite(distance) || !std::isfinite(sideways)) return camera;
-    const CVector3 axis = OrbitAxis(camera);
+    const CVector3 axis = OrbitAxis(camera, worldUp);
     const Spherical s = ToSpherical(camera, offset, axis);
-    const CVector3 across = s.across.Scale(std::cos(sideways)).Add(axis.Cross(s.across).Scale(std::sin(sideways)));
+    const CVector3 across = Turned(s.across, axis, sideways);
     const double polar =
-        std::clamp(s.polar - ClampTilt(camera, tilt), kPoleMargin, std::numbers::pi - kPoleMargin);
+        std::clamp(s.polar - ClampTilt(camera, tilt, worldUp), kPoleMargin, std::numbers::pi - kPoleMargin);
     const CVector3 moved = axis.Scale(std::cos(polar)).Add(across.Scale(std::sin(polar))).Scale(distance);
     CCamera out = camera;
     out.position = camera.target.Add(moved);
-    // A zero Up gave the axis from the picture: written, it stays the same through the turn.
-    if (MaxAbs(UpAsRead(camera)) == 0 || !IsFinite(camera.up)) out.up = axis;
+    // The whole camera turns as its offset did: about the axis, then about the horizontal hinge
+    // from the axis toward the new offset. An Up along the axis would only be written anew.
+    // An Up the picture does not take its up from (zero, or along the view) is replaced by the
+    // picture's up, so turned: the picture goes on where it was.
+    const CVector3 read = UpAsRead(camera);
+    const bool given = IsFinite(read) && MaxAbs(read) > 0;
+    if (given && ScaledNormalized(read).Cross(axis).Length() <= kAlongAxis) return out;
+    const bool drawnWith =
+        given && (FindPreciseFallbacks(camera.position, camera.target, read) & (kZeroUp | kUpAlongView)) == 0;
+    const CVector3 up = drawnWith ? read : ScreenFrame(camera).up;
+    out.up = Turned(Turned(up, axis, sideways), axis.Cross(across), polar - s.polar);
     return out;
 }
 

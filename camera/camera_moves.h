@@ -24,15 +24,20 @@ double Distance(const CCamera& camera);
 // carry the target away write that 0 1 0, so that the picture keeps its up.
 CVector3 UpAsRead(const CCamera& camera);
 
-// Turns the position about the target at the same distance: sideways about Up (positive turns
-// it right-handed about Up), then tilted toward Up by tilt (negative away from it), stopping
-// kPoleMargin short of Up and of its opposite. Target and Up stay; a zero Up becomes the
-// picture's up, the axis turned about. A camera at its target has nothing to turn and stays.
-CCamera Orbit(const CCamera& camera, double sideways, double tilt);
+// Turns the position about the target at the same distance, as examine and turntable viewers
+// do: sideways about the world's up through the target (positive turns it right-handed about
+// worldUp), then tilted toward worldUp by tilt (negative away from it), stopping kPoleMargin
+// short of worldUp and of its opposite, so the horizon stays level whatever Up the camera has.
+// Target stays. An Up along worldUp (either way, within a millionth of a radian) stays as it is;
+// any other Up, a rolled camera's, turns with the camera, so the picture keeps its roll; a zero
+// Up, or one along the view, becomes the picture's up so turned. A zero or non-finite worldUp turns about Up (as read),
+// and where that gives none, about the picture's up. A camera at its target has nothing to turn
+// and stays.
+CCamera Orbit(const CCamera& camera, double sideways, double tilt, const CVector3& worldUp);
 // The tilt Orbit would apply for this request: tilt clamped so that the view stays kPoleMargin
-// away from both poles. A gesture keeps its total tilt within this range, so that turning back
-// from a pole answers at once.
-double ClampTilt(const CCamera& camera, double tilt);
+// away from both poles of worldUp. A gesture keeps its total tilt within this range, so that
+// turning back from a pole answers at once.
+double ClampTilt(const CCamera& camera, double tilt, const CVector3& worldUp);
 
 // Moves the position along the view to factor times its distance from the target (below 1:
 // closer). The distance never goes below minDistance, nor below what the coordinates' size can

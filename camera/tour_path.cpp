@@ -79,6 +79,29 @@ CVector3 SlerpDirection(const CVector3& a, const CVector3& b, double t) {
     return a.Scale(std::sin((1.0 - t) * theta) / std::sin(theta)).Add(b.Scale(std::sin(t * theta) / std::sin(theta)));
 }
 
+// Whether two keys look at one target: a camera orbiting it, which goes round it.
+bool SameTarget(const CTourKey& a, const CTourKey& b) {
+    const double size = std::max({a.position.Subtract(a.target).Length(), b.position.Subtract(b.target).Length(),
+                                  a.target.Length() * 1e-6});
+    return a.target.Subtract(b.target).Length() <= 1e-12 * size;
+}
+
+// Where a camera is round its target, about a unit axis: azimuth from e1 toward e2, polar angle
+// from the axis, distance.
+struct CRound {
+    double azimuth, polar, distance;
+};
+
+CRound RoundOf(const CTourKey& key, const CVector3& axis, const CVector3& e1, const CVector3& e2) {
+    const CVector3 offset = key.position.Subtract(key.target);
+    const double along = offset.Dot(axis);
+    const CVector3 side = offset.Subtract(axis.Scale(along));
+    return {std::atan2(side.Dot(e2), side.Dot(e1)), std::atan2(side.Length(), along), offset.Length()};
+}
+
+// Within this of a pole a camera's azimuth is not its own: it takes its neighbour's.
+constexpr double kPoleAzimuth = 1e-9;
+
 CQuat KeyTurn(const CTourKey& key) { return FromAxisAngle(PreciseOrientation(key.position, key.target, key.up)); }
 
 CVector3 Lerp(const CVector3& a, const CVector3& b, double t) { return a.Add(b.Subtract(a).Scale(t)); }
@@ -149,15 +172,73 @@ CTourKey CTourPath::OnSegment(std::size_t s, double u) const {
         return (k2.*member).Scale(2.0).Subtract(k1.*member);
     };
     CTourKey key;
-    key.position = CentripetalPoint(before(&CTourKey::position), k1.position, k2.position,
-                                    after(&CTourKey::position), u);
-    key.target = CentripetalPoint(before(&CTourKey::target), k1.target, k2.target, after(&CTourKey::target), u);
+    if (const std::optional<CVector3> round = RoundPosition(s, u)) {
+        // Looking at one target, the camera goes round it, and the target stays.
+        key.target = u == 0.0 ? k1.target : u == 1.0 ? k2.target : Lerp(k1.target, k2.target, u);
+        key.position = u == 0.0 ? k1.position : u == 1.0 ? k2.position : key.target.Add(*round);
+    } else {
+        key.position = CentripetalPoint(before(&CTourKey::position), k1.position, k2.position,
+                                        after(&CTourKey::position), u);
+        key.target = CentripetalPoint(before(&CTourKey::target), k1.target, k2.target, after(&CTourKey::target), u);
+    }
     // The requested up turns evenly from key to key, so one up for all keys stays that up. Two
     // opposite ups give no way to turn: then the up of the shorter turn from one key camera to the
     // next, which rolls evenly.
     key.up = u == 0.0 ? k1.up : u == 1.0 ? k2.up : SlerpDirection(ups_[s], ups_[s + 1], u);
     if (!std::isfinite(key.up.x)) key.up = TurnedUp(Slerp(CQuat::Of(turns_[s]), CQuat::Of(turns_[s + 1]), u));
     return key;
+}
+
+std::optional<CVector3> CTourPath::RoundPosition(std::size_t s, double u) const {
+    const std::size_t n = keys_.size();
+    const CTourKey& k1 = keys_[s];
+    const CTourKey& k2 = keys_[s + 1];
+    if (!SameTarget(k1, k2)) return std::nullopt;
+    // Round the keys' up, as an orbit turns; keys that roll apart have no one axis to go round.
+    const CVector3 axis = ups_[s];
+    if (!std::isfinite(axis.x) || axis.Cross(ups_[s + 1]).Length() > 1e-9 || axis.Dot(ups_[s + 1]) < 0) {
+        return std::nullopt;
+    }
+    const CVector3 e1 = std::abs(axis.x) < 0.6 ? axis.Cross(CVector3(1, 0, 0)).Normalized()
+                                               : axis.Cross(CVector3(0, 1, 0)).Normalized();
+    const CVector3 e2 = axis.Cross(e1);
+    // The neighbours where they look at the same target too: the next key round a closed tour.
+    const CTourKey* before = s > 0 ? &keys_[s - 1] : closed_ ? &keys_[n - 2] : nullptr;
+    const CTourKey* after = s + 2 < n ? &keys_[s + 2] : closed_ ? &keys_[1] : nullptr;
+    if (before && !SameTarget(*before, k1)) before = nullptr;
+    if (after && !SameTarget(*after, k2)) after = nullptr;
+    CRound r1 = RoundOf(k1, axis, e1, e2), r2 = RoundOf(k2, axis, e1, e2);
+    const auto atPole = [](const CRound& r) { return r.polar < kPoleAzimuth || r.polar > std::numbers::pi - kPoleAzimuth; };
+    if (atPole(r1)) r1.azimuth = r2.azimuth;
+    if (atPole(r2)) r2.azimuth = r1.azimuth;
+    // Each azimuth the shorter way round from the one before it.
+    const auto next = [](double from, double to) { return from + std::remainder(to - from, 2 * std::numbers::pi); };
+    r2.azimuth = next(r1.azimuth, r2.azimuth);
+    // Smooth through the keys: the azimuth, polar angle and distance on one curve, the angles in
+    // lengths at the keys' distance so that the knots follow how far the camera goes.
+    const double scale = std::max((r1.distance + r2.distance) / 2, 1e-300);
+    const auto point = [scale](const CRound& r) { return CVector3(r.azimuth * scale, r.polar * scale, r.distance); };
+    const CVector3 p1 = point(r1), p2 = point(r2);
+    CVector3 p0 = p1.Scale(2).Subtract(p2), p3 = p2.Scale(2).Subtract(p1);
+    if (before) {
+        CRound r0 = RoundOf(*before, axis, e1, e2);
+        if (atPole(r0)) r0.azimuth = r1.azimuth;
+        r0.azimuth = next(r1.azimuth, r0.azimuth);
+        p0 = point(r0);
+    }
+    if (after) {
+        CRound r3 = RoundOf(*after, axis, e1, e2);
+        if (atPole(r3)) r3.azimuth = r2.azimuth;
+        r3.azimuth = next(r2.azimuth, r3.azimuth);
+        p3 = point(r3);
+    }
+    const CVector3 at = CentripetalPoint(p0, p1, p2, p3, u);
+    const double azimuth = at.x / scale;
+    // Never past a pole, nor closer than the nearer key.
+    const double polar = std::clamp(at.y / scale, 0.0, std::numbers::pi);
+    const double distance = std::max(at.z, std::min(r1.distance, r2.distance) * 0.5);
+    const CVector3 across = e1.Scale(std::cos(azimuth)).Add(e2.Scale(std::sin(azimuth)));
+    return axis.Scale(std::cos(polar)).Add(across.Scale(std::sin(polar))).Scale(distance);
 }
 
 CTourKey CTourPath::At(double f) const {

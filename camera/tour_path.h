@@ -1,6 +1,8 @@
 // A camera tour: key cameras (position, target, up) joined by smooth curves, and the animation
 // a VRML/X3D browser plays for it. Positions and targets each follow a centripetal Catmull-Rom
-// curve through their keys; the up turns evenly from key to key. Time is a fraction from 0 to 1.
+// curve through their keys, except where consecutive keys look at one target: there the camera
+// goes round it, at the keys' distance. The up turns evenly from key to key. Time is a fraction
+// from 0 to 1.
 #pragma once
 
 #include <array>
@@ -33,6 +35,11 @@ public:
     CTourKey OnSegment(std::size_t s, double u) const;
 
 private:
+    // Where segment s's keys look at one target: the offset from it at parameter u, going round
+    // it (azimuth about the keys' up, polar angle and distance on one smooth curve through the
+    // keys). Nothing where the targets differ, or the keys' ups do.
+    std::optional<CVector3> RoundPosition(std::size_t s, double u) const;
+
     static constexpr int kLengthSteps = 64;  // chords a segment is measured by
     std::vector<CTourKey> keys_;
     bool closed_ = false;

@@ -29,4 +29,5 @@ void SetTourText(const CTourAnimation& animation, const CTourSettings& settings,
     }
     tour.fields.cycleInterval = tour.cycleInterval;
     tour.fields.loop = settings.loop;
+    tour.fields.bind = settings.bind;
 }

@@ -13,6 +13,7 @@ struct CTourSettings {
     std::string name = "Tour";                // a checked node name (text/node_name.h)
     double duration = 10.0;                   // seconds, positive and finite
     bool loop = false;
+    bool bind = false;                        // first in the scene, started when it loads
     std::optional<std::string> fieldOfView;   // ready text, written only when given
     std::optional<std::string> description;
 };

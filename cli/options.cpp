@@ -75,6 +75,8 @@ const char kCliUsage[] =
     "  --duration SECONDS    the tour's length (default 10)\n"
     "  --loop                play it over and over\n"
     "  --even-time           give each key an equal share of the time, not one by distance\n"
+    "  --bind                start the tour when the scene loads; with --add-tour its\n"
+    "                        Viewpoint goes first in the scene, so a browser plays it unasked\n"
     "  --add-tour KEYS       add the tour through the keys of file KEYS to the scene\n"
     "  --render-frames DIR   draw the tour's frames into DIR/frame0001.png... in one run\n"
     "  --fps N               frames a second for --render-frames (default 25)\n"
@@ -249,7 +251,8 @@ std::string CheckTourCombination(const CCliOptions& options, bool batch) {
     const bool tour = options.tour || options.addTour;
     if (!tour) {
         const std::pair<bool, const char*> tourOnly[] = {
-            {options.duration.has_value(), "--duration"}, {options.loop, "--loop"}, {options.evenTime, "--even-time"}};
+            {options.duration.has_value(), "--duration"}, {options.loop, "--loop"}, {options.evenTime, "--even-time"},
+            {options.bind, "--bind"}};
         for (const auto& [given, name] : tourOnly) {
             if (given) return std::string(name) + " goes with --tour or --add-tour";
         }
@@ -298,7 +301,7 @@ std::string CheckViewOptions(const CCliOptions& options) {
 
 std::string CheckCombination(const CCliOptions& options, bool batch) {
     if (const std::string view = CheckViewOptions(options); !view.empty()) return view;
-    if (options.tour || options.addTour || options.duration || options.loop || options.evenTime) {
+    if (options.tour || options.addTour || options.duration || options.loop || options.evenTime || options.bind) {
         return CheckTourCombination(options, batch);
     }
     if (const std::string scene = CheckSceneCombination(options, batch); !scene.empty() || options.scene) {
@@ -435,6 +438,8 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.loop = true;
         } else if (name == "--even-time") {
             options.evenTime = true;
+        } else if (name == "--bind") {
+            options.bind = true;
         } else if (name == "--jobs") {
             int jobs = 0;
             error = ReadWholeNumber(name, value, 1, 256, jobs);

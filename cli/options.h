@@ -39,6 +39,7 @@ struct CCliOptions {
     std::optional<double> duration;  // seconds; whether it is usable is the tour's to say
     std::string durationText;
     bool loop = false;
+    bool bind = false;  // --bind: the tour first in the scene, started when it loads
     bool evenTime = false;
 };
 

@@ -62,6 +62,7 @@ int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText&
     settings.name = tour.name;
     settings.duration = duration;
     settings.loop = options.loop;
+    settings.bind = options.bind;
     if (options.fieldOfView) settings.fieldOfView = FormatNumber(*options.fieldOfView, options.decimals);
     settings.description = options.description;
     SetTourText(animation, settings, tour);

@@ -156,11 +156,13 @@ void CNavigation::ApplyDrag() {
     const double height = std::max(1, m_view->height());
     switch (m_drag) {
     case Drag::kOrbit: {
-        // Half a turn for a drag the picture's height long; the scene follows the pointer.
-        const double wanted = std::numbers::pi * moved.y() / height + m_tiltOffset;
-        const double tilt = ClampTilt(m_start, wanted);
+        // Half a turn for a drag across the picture's whole width, the same rate up and down;
+        // the scene follows the pointer.
+        const double perPixel = std::numbers::pi / std::max(1, m_view->width());
+        const double wanted = perPixel * moved.y() + m_tiltOffset;
+        const double tilt = ClampTilt(m_start, wanted, m_worldUp);
         m_tiltOffset += tilt - wanted;
-        Write(Orbit(m_start, -std::numbers::pi * moved.x() / height, tilt));
+        Write(Orbit(m_start, -perPixel * moved.x(), tilt, m_worldUp));
         break;
     }
     case Drag::kDolly:
@@ -209,16 +211,16 @@ bool CNavigation::Key(int key, Qt::KeyboardModifiers modifiers) {
     std::function<CCamera(const CCamera&)> move;
     switch (key) {
     case Qt::Key_Left:
-        move = [&](const CCamera& c) { return shift ? Pan(c, across, 0, view) : Orbit(c, -kKeyTurn, 0); };
+        move = [&](const CCamera& c) { return shift ? Pan(c, across, 0, view) : Orbit(c, -kKeyTurn, 0, m_worldUp); };
         break;
     case Qt::Key_Right:
-        move = [&](const CCamera& c) { return shift ? Pan(c, -across, 0, view) : Orbit(c, kKeyTurn, 0); };
+        move = [&](const CCamera& c) { return shift ? Pan(c, -across, 0, view) : Orbit(c, kKeyTurn, 0, m_worldUp); };
         break;
     case Qt::Key_Up:
-        move = [&](const CCamera& c) { return shift ? Pan(c, 0, across, view) : Orbit(c, 0, kKeyTurn); };
+        move = [&](const CCamera& c) { return shift ? Pan(c, 0, across, view) : Orbit(c, 0, kKeyTurn, m_worldUp); };
         break;
     case Qt::Key_Down:
-        move = [&](const CCamera& c) { return shift ? Pan(c, 0, -across, view) : Orbit(c, 0, -kKeyTurn); };
+        move = [&](const CCamera& c) { return shift ? Pan(c, 0, -across, view) : Orbit(c, 0, -kKeyTurn, m_worldUp); };
         break;
     case Qt::Key_Plus:
     case Qt::Key_Equal:

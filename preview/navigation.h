@@ -30,6 +30,9 @@ public:
     void SetBoxText(std::function<std::string(const CVector3&)> text, double step);
     // The gestures in one sentence, for the picture's tooltip.
     static QString Hint();
+    // The world's up that orbiting turns about, through the Target (+y unless the scene says
+    // otherwise), whatever Up the camera has.
+    void SetWorldUp(const CVector3& up) { m_worldUp = up; }
     // While held (a tour playing), the cameras shown are not steps of the history; the one shown
     // when it is let go is, so that the whole play is one step.
     void HoldHistory(bool hold);
@@ -70,6 +73,7 @@ private:
     QWidget* m_calculator;
     std::function<std::string(const CVector3&)> m_boxText;
     double m_boxStep = 0.01;
+    CVector3 m_worldUp{0, 1, 0};
 
     std::optional<CCamera> m_shown;  // parsed from the texts last shown
     bool m_writing = false;          // while our own Update runs

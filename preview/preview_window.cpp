@@ -19,6 +19,7 @@
 #include <QSizeGrip>
 #include <QSurfaceFormat>
 #include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QDialog>
 #include <cmath>
@@ -40,6 +41,7 @@
 #include "preview/viewpoint_entries.h"
 #include "preview/viewpoint_thumbnails.h"
 #include "preview/tour_panel.h"
+#include "camera/level_up.h"
 #include "render/scene_renderer.h"
 #include "res/resource.h"
 #include "scene/edit/aim_file.h"
@@ -76,7 +78,7 @@ CPreviewView::CPreviewView(QWidget* parent) : QOpenGLWidget(parent) {
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setDepthBufferSize(24);
     setFormat(format);
-    setMinimumSize(160, 120);
+    setMinimumSize(160, kLeastPicture);
     m_renderer = std::make_unique<CSceneRenderer>();
 }
 
@@ -238,10 +240,13 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     ListViewpoints({});
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("message"));
-    // Wrapped, and never asking for more width than the window has: a long path or message
-    // must not widen the window past the screen.
-    m_message->setWordWrap(true);
-    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    // One line, always that high, and never asking for more width than the window has: a scene's
+    // dozen messages must not squeeze the picture, a message that changes must not move the
+    // buttons under the pointer, and a long path must not widen the window past the screen.
+    // Every line is in its tooltip.
+    m_message->setWordWrap(false);
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_message->setFixedHeight(m_message->fontMetrics().height());
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view = new CPreviewView(this);
     m_navigation = new CNavigation(m_view, calculator);
@@ -296,6 +301,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     for (QBoxLayout* inner : {static_cast<QBoxLayout*>(buttons), static_cast<QBoxLayout*>(sceneRow), static_cast<QBoxLayout*>(bottom), static_cast<QBoxLayout*>(content)}) {
         inner->setSpacing(spacing >= 0 ? spacing : 6);
     }
+    m_tourSpacing = spacing >= 0 ? spacing : 6;
     content->setContentsMargins(margin, margin, margin, margin / 2);
     layout->addLayout(content, 1);
 
@@ -322,6 +328,7 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
     connect(m_view, &CPreviewView::Messages, this, [this](const QString& text) { ShowMessage(text); });
     connect(m_tour, &CTourPanel::Message, this, [this](const QString& text) { ShowMessage(text); });
     connect(m_tour, &CTourPanel::Playing, m_navigation, &CNavigation::HoldHistory);
+    connect(m_tour->ShowButton(), &QToolButton::toggled, this, &CPreviewWindow::ShowTourPanel);
     connect(m_tour, &CTourPanel::SceneWritten, this, [this](const QString& text) {
         // The file as it now is, its picture and its list; the calculator's boxes stay.
         LoadScene(m_scenePath);
@@ -358,6 +365,7 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
     // Steering writes the boxes with the decimals the calculator's Update now writes them with.
     const int decimals = CalculatorDigits();
     m_navigation->SetBoxText([decimals](const CVector3& v) { return v.Format(decimals); }, std::pow(10.0, -decimals));
+    m_navigation->SetWorldUp(m_worldUp);
     m_navigation->Shown(position, target, up);
     m_tour->Shown(decimals, m_fieldOfView);
     CVector3 points[3];
@@ -472,6 +480,14 @@ void CPreviewWindow::ListViewpoints(const QString& path) {
             ShowMessage(QFileInfo(path).fileName() + QString::fromStdString(error));
         }
     }
+    // The world's up is +y, or that of the frame the first Viewpoint stands in where that frame
+    // stands the world on another axis: a scene turned upright as a whole keeps its floor level.
+    m_worldUp = CVector3(0, 1, 0);
+    for (const CViewpointPick& pick : m_picks) {
+        if (!pick.world) continue;
+        m_worldUp = WorldUpOfFrame(pick.world->frameUp);
+        break;
+    }
     m_viewpoints->addItem(m_picks.empty() ? QStringLiteral("No Viewpoints") : QStringLiteral("Viewpoints…"));
     for (const CViewpointPick& pick : m_picks) {
         QString text = QString::fromStdString(pick.index);
@@ -510,8 +526,15 @@ void CPreviewWindow::ChooseViewpoint(int number) {
     m_write->setEnabled(true);
     m_fieldOfView = pick.fieldOfView;
     m_orthoHeight = pick.orthoHeight;
-    // Target along its direction, as far as the scene's centre is from it.
-    UpdateCalculator(PickCameraTexts(pick, m_view->SceneCenter().value_or(pick.world->position)));
+    // Target along its direction, as far as the scene's centre is from it. Up is the world's
+    // wherever that gives the same orientation, to the decimals the Result shows, so that
+    // steering from here keeps the world level; a rolled Viewpoint keeps its own.
+    CPickTexts texts = PickCameraTexts(pick, m_view->SceneCenter().value_or(pick.world->position));
+    const double rollTolerance = 0.5 * std::pow(10.0, -CalculatorDigits());
+    if (LevelUp(pick.world->direction, pick.world->up, m_worldUp, rollTolerance).IsEqual(m_worldUp)) {
+        texts.up = ShortTriple(m_worldUp);
+    }
+    UpdateCalculator(texts);
     ShowMessage(QStringLiteral("%1 is in Position, Target and Up.")
                     .arg(QString::fromStdString(m_listed[static_cast<std::size_t>(number - 1)].label)));
 }
@@ -533,7 +556,11 @@ void CPreviewWindow::WriteToScene() {
             .arg(QString::fromStdString(listed.label), inlined ? QString::fromStdString(chosen.file) : m_scenePath,
                  texts[0], texts[1], texts[2]),
         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Yes) return;
+    if (answer != QMessageBox::Yes) {
+        ShowMessage(QStringLiteral("Not written. %1 in %2 is as it was.")
+                        .arg(QString::fromStdString(listed.label), inlined ? QString::fromStdString(chosen.file) : name));
+        return;
+    }
 
     // Found again in the file as it is read for the rewrite: by its number only when that is
     // still the version listed, else by what identifies it.
@@ -595,8 +622,44 @@ void CPreviewWindow::ChooseScene() {
 }
 
 void CPreviewWindow::ShowMessage(const QString& text) {
-    m_message->setText(text);
-    m_message->setToolTip(text);
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString shown = lines.isEmpty() ? QString() : lines.front();
+    if (lines.size() > 1) shown += QStringLiteral("  (%1 more: point here to see all)").arg(lines.size() - 1);
+    m_message->setText(shown);
+    m_message->setToolTip(lines.join(QLatin1Char('\n')));
+}
+
+void CPreviewWindow::ShowTourPanel(bool shown) {
+    // The panel's room comes from the screen where it has some, not from the picture.
+    if (isMaximized() || isFullScreen() || screen() == nullptr) return;
+    if (shown) {
+        const int room = screen()->availableGeometry().height() - frameGeometry().height();
+        const int wanted = m_tour->sizeHint().height() + m_tourSpacing;
+        m_grownForTour = std::max(0, std::min(room, wanted));
+        if (m_grownForTour > 0) resize(width(), height() + m_grownForTour);
+    } else if (m_grownForTour > 0) {
+        resize(width(), std::max(minimumSizeHint().height(), height() - m_grownForTour));
+        m_grownForTour = 0;
+    }
+    KeepHalfForThePicture();
+}
+
+void CPreviewWindow::KeepHalfForThePicture() {
+    // The rows around the picture take what they ask for; the tour's list gives way so that the
+    // picture keeps at least half the window, and with the panel open the picture asks for as
+    // much as everything else, so that the window is not made smaller than that.
+    const bool tour = m_tour->isVisible();
+    const int tourLeast = m_tour->minimumSizeHint().height();
+    const int rows = layout()->minimumSize().height() - m_view->minimumHeight() - (tour ? tourLeast : 0);
+    // Never more than half the screen: the window must still fit on it.
+    const int room = screen() != nullptr ? screen()->availableGeometry().height() / 2 : rows + tourLeast;
+    m_view->setMinimumHeight(tour ? std::max(kLeastPicture, std::min(rows + tourLeast, room)) : kLeastPicture);
+    m_tour->setMaximumHeight(std::max(tourLeast, height() / 2 - rows));
+}
+
+void CPreviewWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    KeepHalfForThePicture();
 }
 
 void CPreviewWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -24,6 +24,9 @@ class CSceneRenderer;
 class CViewpointThumbnails;
 class CTourPanel;
 
+// The least height of the picture, in the window's pixels.
+inline constexpr int kLeastPicture = 120;
+
 // The GL view: Coin draws in the widget's own context.
 class CPreviewView : public QOpenGLWidget {
     Q_OBJECT
@@ -94,11 +97,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ChooseScene();
     void SaveGeometry();
+    // Its first line under the picture, every line in the tooltip.
     void ShowMessage(const QString& text);
+    // Grows the window by the tour panel's height where the screen has room, and gives it back.
+    void ShowTourPanel(bool shown);
+    void KeepHalfForThePicture();
     // Draws the file and lists its Viewpoints; false (the reference scene drawn) when it cannot.
     bool LoadScene(const QString& path, const CCheckedFiles* checked = nullptr);
     void ListViewpoints(const QString& path);
@@ -120,6 +128,9 @@ private:
     int m_chosen = 0;     // the listing number chosen, 0 for none
     double m_fieldOfView = kDefaultFieldOfView;  // the chosen Viewpoint's, for the picture
     std::optional<double> m_orthoHeight;  // the chosen OrthoViewpoint's extent: a parallel picture
+    // What orbiting keeps level: +y, or the up of the frame of the scene's first Viewpoint where
+    // that frame stands the world upright by quarter turns (WorldUpOfFrame).
+    CVector3 m_worldUp{0, 1, 0};
 
     QPushButton* m_open = nullptr;
     CRecentScenes* m_recent = nullptr;
@@ -131,4 +142,6 @@ private:
     CNavigation* m_navigation = nullptr;  // steers m_view through the calculator's boxes
     CViewpointThumbnails* m_thumbnails = nullptr;  // a small picture on each of m_viewpoints' items
     CTourPanel* m_tour = nullptr;         // the camera tour, below the picture
+    int m_grownForTour = 0;               // what the window grew by when the tour panel opened
+    int m_tourSpacing = 6;
 };

@@ -73,6 +73,9 @@ CTourPanel::CTourPanel(QWidget* calculator, QWidget* parent) : QWidget(parent), 
     m_loop = new QCheckBox(QStringLiteral("Loop"), this);
     m_loop->setObjectName(QStringLiteral("tourLoop"));
     m_loop->setToolTip(QStringLiteral("Play it again and again"));
+    m_bind = new QCheckBox(QStringLiteral("Bind"), this);
+    m_bind->setObjectName(QStringLiteral("tourBind"));
+    m_bind->setToolTip(QStringLiteral("Written first in the scene and started when it loads, so that a browser opening it plays the tour"));
     m_name = new QLineEdit(QStringLiteral("Tour"), this);
     m_name->setObjectName(QStringLiteral("tourName"));
     m_name->setToolTip(QStringLiteral("The tour's DEF name in the scene; its clock and interpolators are named after it (TourClock, …)"));
@@ -89,7 +92,10 @@ CTourPanel::CTourPanel(QWidget* calculator, QWidget* parent) : QWidget(parent), 
     controls->addWidget(m_up, 1, 0);
     controls->addWidget(m_down, 1, 1);
     controls->addWidget(m_duration, 2, 0);
-    controls->addWidget(m_loop, 2, 1);
+    auto* switches = new QHBoxLayout;
+    switches->addWidget(m_loop);
+    switches->addWidget(m_bind);
+    controls->addLayout(switches, 2, 1);
     auto* naming = new QHBoxLayout;
     auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
     nameLabel->setBuddy(m_name);
@@ -201,6 +207,7 @@ void CTourPanel::EnableButtons() {
     m_down->setEnabled(!playing && row >= 0 && row + 1 < count);
     m_duration->setEnabled(!playing);
     m_loop->setEnabled(!playing);
+    m_bind->setEnabled(!playing);
     m_name->setEnabled(!playing);
     m_play->setEnabled(playing || count >= 2);
     m_play->setText(playing ? QStringLiteral("&Stop") : QStringLiteral("&Play"));
@@ -256,6 +263,7 @@ void CTourPanel::WriteToScene() {
     if (m_path || m_keys.size() < 2 || m_scenePath.isEmpty()) return;
     const double duration = m_duration->value();
     const bool loop = m_loop->isChecked();
+    const bool bind = m_bind->isChecked();
     const QString name = QFileInfo(m_scenePath).fileName();
     const std::string def = m_name->text().trimmed().toStdString();
     if (const std::string problem = NameProblem(def); !problem.empty()) {
@@ -264,10 +272,12 @@ void CTourPanel::WriteToScene() {
     }
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Write Tour to Scene"),
-        QStringLiteral("Add a tour through %1 keys, %2 s%3, as DEF %4 to %5?\n\nThe file is rewritten in place.")
+        QStringLiteral("Add a tour through %1 keys, %2 s%3%4, as DEF %5 to %6?\n\nThe file is rewritten in place.")
             .arg(m_keys.size())
             .arg(duration)
-            .arg(loop ? QStringLiteral(" looping") : QString(), QString::fromStdString(def), m_scenePath),
+            .arg(loop ? QStringLiteral(" looping") : QString(),
+                 bind ? QStringLiteral(", first in the scene and started when it loads") : QString(),
+                 QString::fromStdString(def), m_scenePath),
         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes) return;
 
@@ -284,6 +294,7 @@ void CTourPanel::WriteToScene() {
     CTourSettings settings;
     settings.duration = duration;
     settings.loop = loop;
+    settings.bind = bind;
     settings.name = def;
     // The picture's field of view, when it is not the one a Viewpoint has without it (which
     // VRML writes 0.785398).

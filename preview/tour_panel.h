@@ -81,6 +81,7 @@ private:
     QPushButton* m_down = nullptr;
     QDoubleSpinBox* m_duration = nullptr;
     QCheckBox* m_loop = nullptr;
+    QCheckBox* m_bind = nullptr;  // the tour first in the scene, started when it loads
     QLineEdit* m_name = nullptr;  // the tour's DEF name, and its nodes' after it
     QPushButton* m_play = nullptr;
     QPushButton* m_write = nullptr;

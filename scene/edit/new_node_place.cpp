@@ -9,14 +9,17 @@ bool HasPlaceForNewNodes(const CSceneModel& model, std::string* error) {
 }
 
 CSceneEdit NewNodesEdit(const CSceneModel& model, const std::string& text) {
+    if (model.lastTopLevelNode < 0) return FirstNodesEdit(model, text);
     CSceneEdit edit;
-    if (model.lastTopLevelNode >= 0) {
-        edit.offset = model.nodes[static_cast<std::size_t>(model.lastTopLevelNode)].endOffset;
-        edit.text = model.lineEnding + text;
-    } else {
-        edit.offset = model.sceneStartOffset;
-        const bool x3d = model.encoding == CSceneEncoding::kX3dXml;
-        edit.text = !x3d && model.sceneStartAtLineStart ? text + model.lineEnding : model.lineEnding + text;
-    }
+    edit.offset = model.nodes[static_cast<std::size_t>(model.lastTopLevelNode)].endOffset;
+    edit.text = model.lineEnding + text;
+    return edit;
+}
+
+CSceneEdit FirstNodesEdit(const CSceneModel& model, const std::string& text) {
+    CSceneEdit edit;
+    edit.offset = model.sceneStartOffset;
+    const bool x3d = model.encoding == CSceneEncoding::kX3dXml;
+    edit.text = !x3d && model.sceneStartAtLineStart ? text + model.lineEnding : model.lineEnding + text;
     return edit;
 }

@@ -14,3 +14,5 @@ bool HasPlaceForNewNodes(const CSceneModel& model, std::string* error);
 // Inserts text (the new nodes, with no line ending at either end, in the file's own encoding)
 // there; the line ending goes to whichever side keeps them on lines of their own.
 CSceneEdit NewNodesEdit(const CSceneModel& model, const std::string& text);
+// The same at the start of the scene, before every node it has.
+CSceneEdit FirstNodesEdit(const CSceneModel& model, const std::string& text);

@@ -22,6 +22,7 @@ CNodesToAdd TourNodes(const CTourFields& tour) {
     };
     const std::string name(tour.viewpoint.defName.value_or("Tour"));
     nodes.names = {name, name + "Clock", name + "Position", name + "Orientation"};
+    nodes.first = tour.bind;
     return nodes;
 }
 
@@ -35,7 +36,7 @@ int PlanAddNodes(const CSceneModel& model, const CNodesToAdd& nodes, CSceneEdits
     std::string text = nodes.text(model.encoding == CSceneEncoding::kX3dXml, model.lineEnding);
     // They go where a new Viewpoint's line goes, which places the line ending itself.
     if (text.ends_with(model.lineEnding)) text.resize(text.size() - model.lineEnding.size());
-    edits->assign(1, NewNodesEdit(model, text));
+    edits->assign(1, nodes.first ? FirstNodesEdit(model, text) : NewNodesEdit(model, text));
     return 0;
 }
 

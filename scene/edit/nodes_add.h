@@ -20,13 +20,16 @@ struct CNodesToAdd {
     std::function<std::string(bool x3d, std::string_view eol)> text;
     // The DEF names the text gives, which the scene must not have yet; the first is the Viewpoint's.
     std::vector<std::string> names;
+    // At the very start of the scene, before every node, so that its Viewpoint is the scene's
+    // first, the one a browser binds at load; else where --add puts a Viewpoint.
+    bool first = false;
     // When given, asked of the scene as it is read for an in-place rewrite (the file locked and
     // its stamp taken): false refuses the edit with *error set to the reason, the file untouched.
     std::function<bool(std::string* error)> stillAsShown;
 };
 
 // A camera tour's nodes (calc/tour_writer.h), named after its Viewpoint: N, NClock, NPosition,
-// NOrientation. tour must outlive the result.
+// NOrientation; a bound one goes first in the scene. tour must outlive the result.
 CNodesToAdd TourNodes(const CTourFields& tour);
 
 // Before LoadScene: watch the names, so that PlanAddNodes can refuse a clash.

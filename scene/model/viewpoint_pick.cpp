@@ -16,7 +16,8 @@ bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Six decimals, trailing zeros dropped, no "-0": the texts a person would type.
+}  // namespace
+
 std::string ShortTriple(const CVector3& v) {
     std::string out;
     for (const double value : {v.x, v.y, v.z}) {
@@ -31,8 +32,6 @@ std::string ShortTriple(const CVector3& v) {
     }
     return out;
 }
-
-}  // namespace
 
 std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model, const CAffine* outer) {
     std::vector<CViewpointPick> picks;

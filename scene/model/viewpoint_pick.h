@@ -42,6 +42,8 @@ int FindViewpointPick(const CSceneModel& model, std::string_view selector, CView
 struct CPickTexts {
     std::string position, target, up;
 };
+// A vector as those texts write it: six decimals, trailing zeros dropped, no "-0".
+std::string ShortTriple(const CVector3& v);
 CPickTexts PickCameraTexts(const CViewpointPick& pick, const CVector3& center);
 // The camera that shows a scene with no Viewpoint whole, from the front: along -z with +y up,
 // at the centre of its bounding box (halfSize its half extents), far enough back that the box

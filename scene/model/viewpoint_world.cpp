@@ -142,6 +142,7 @@ CWorldCamera WorldCamera(const CAffine& map, const CVector3& position, const CAx
     out.position = map.Point(position);
     out.direction = map.Direction(ToVector(direction));
     out.up = map.Direction(ToVector(up));
+    out.frameUp = map.Direction(CVector3(0, 1, 0));
     return out;
 }
 

@@ -32,6 +32,9 @@ struct CWorldCamera {
     CVector3 position;
     CVector3 direction;  // unit
     CVector3 up;         // unit
+    // The +y of the frame the Viewpoint stands in, in the world (unit): the world's up for a
+    // viewer that keeps the world level, as a browser's gravity is the bound Viewpoint's +y.
+    CVector3 frameUp{0, 1, 0};
 };
 
 // VRML's unrotated camera (looking down -z, +y up) turned by orientation, then mapped. An axis

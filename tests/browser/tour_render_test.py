@@ -2,7 +2,8 @@
 """A real VRML/X3D browser (view3dscene) plays ovix-cli's tours, under an Xvfb of the test's own:
 at instants between the keys, a red ball at the target must stay at the centre of every frame
 within 2 pixels at 320x240, and a green ball a little above it straight above it (the up stays
-up). Tours: a full turn around the target in four keys, and a rising, closing flight. Both the
+up). Tours: a full turn around the target in four keys, coming closer and farther, and a rising,
+closing flight. Both the
 VRML97 and the X3D encoding.
 Usage: tour_render_test.py OVIX_CLI WORK_DIR"""
 import glob
@@ -25,7 +26,10 @@ def around(target, radius, height, degrees):
 
 # name, target, key positions (the up is 0 1 0 throughout), duration, loop
 TOURS = [
-    ("full_turn", (1, 0.5, -2), [around((1, 0.5, -2), 10, 3, a) for a in (0, 120, 240, 0)], 4.0, True),
+    # Closer and farther on the way round: at one distance every frame of the two balls would be
+    # the same picture.
+    ("full_turn", (1, 0.5, -2), [around((1, 0.5, -2), r, 3, a) for r, a in ((10, 0), (8, 120), (12, 240), (10, 0))],
+     4.0, True),
     ("flight", (0, 1, 0), [(-14, 2, 12), (-2, 6, 10), (8, 3, 4), (5, 1.5, -3)], 3.0, False),
 ]
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/level_up.h"
+
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -50,15 +52,30 @@ double Gap(const CVector3& a, const CVector3& b) { return a.Subtract(b).Length()
 // The view direction of the camera, towards its target.
 CVector3 Forward(const CCamera& c) { return c.target.Subtract(c.position).Normalized(); }
 
-// The angle between the offset from the target and the axis orbit turns about (Up as read).
+// The angle between the offset from the target and the axis orbit turns about.
 double Polar(const CCamera& c, const CVector3& axis) {
     const CVector3 offset = c.position.Subtract(c.target);
     return std::atan2(offset.Cross(axis).Length(), offset.Dot(axis));
 }
 
-CVector3 AxisOf(const CCamera& c) {
-    if (UpAsRead(c).Length() == 0) return ScreenFrame(c).up;
-    return UpAsRead(c).Normalized();
+// The world's ups orbit is tried with: VRML's, and that of a scene turned as a whole.
+const CVector3 kWorldUps[] = {{0, 1, 0}, CVector3(0.3, 1, -0.2).Normalized()};
+
+// The picture's up against the world's: the roll a level camera does not have.
+double RollOf(const CCamera& c, const CVector3& worldUp) {
+    return Roll(Forward(c), ScreenFrame(c).up, worldUp);
+}
+
+// Whether Up lies along the axis, either way: the level camera, whose Up orbit keeps as typed.
+bool AlongTheAxis(const CCamera& c, const CVector3& axis) {
+    const CVector3 up = UpAsRead(c);
+    return up.Length() > 0 && up.Normalized().Cross(axis).Length() <= 1e-6;
+}
+
+// Whether the picture takes its up from Up: not zero, nor along the view.
+bool TakesItsUp(const CCamera& c) {
+    const CVector3 up = UpAsRead(c);
+    return up.Length() > 0 && up.Normalized().Cross(Forward(c)).Length() > 1e-9;
 }
 
 bool Same(const CCamera& a, const CCamera& b) {
@@ -69,48 +86,78 @@ class CameraMoves : public testing::TestWithParam<Row> {};
 
 TEST_P(CameraMoves, NoMovementGivesTheCameraBack) {
     const CCamera& c = GetParam().camera;
-    EXPECT_TRUE(Same(Orbit(c, 0, 0), c));
+    EXPECT_TRUE(Same(Orbit(c, 0, 0, {0, 1, 0}), c));
     EXPECT_TRUE(Same(Dolly(c, 1), c));
     EXPECT_TRUE(Same(Pan(c, 0, 0, {640, 480}), c));
 }
 
-TEST_P(CameraMoves, OrbitKeepsDistanceTargetAndUpAndAFullTurnComesBack) {
+// Orbit turns about the world's up through the target whatever Up the camera has: a sideways
+// turn keeps the height, the whole camera turns (its roll against the world's up and the angle
+// from Up to the view stay), a level Up stays as typed, and a full turn comes back.
+TEST_P(CameraMoves, OrbitTurnsAboutTheWorldsUpAndKeepsTheRoll) {
     const CCamera& c = GetParam().camera;
     const double distance = Distance(c);
-    const CVector3 axis = AxisOf(c);
-    for (const auto& [sideways, tilt] : {std::pair{0.3, 0.0}, {-1.2, 0.2}, {2.5, -0.4}, {0.0, 0.05}}) {
-        const CCamera out = Orbit(c, sideways, tilt);
-        SCOPED_TRACE(testing::Message() << "sideways " << sideways << " tilt " << tilt);
-        EXPECT_NEAR(Distance(out), distance, 1e-9 * distance);
-        EXPECT_TRUE(out.target.IsEqual(c.target));
-        EXPECT_TRUE(out.up.IsEqual(UpAsRead(c).Length() > 0 ? c.up : axis));
-        EXPECT_GE(Polar(out, axis), kPoleMargin - 1e-9);
-        EXPECT_LE(Polar(out, axis), std::numbers::pi - kPoleMargin + 1e-9);
-    }
-    // Off the poles a turn all the way round comes back to the start.
-    if (Polar(c, axis) > kPoleMargin && Polar(c, axis) < std::numbers::pi - kPoleMargin) {
-        EXPECT_LT(Gap(Orbit(c, 2 * std::numbers::pi, 0).position, c.position), 1e-9 * distance);
-        // Turned and turned back lands on the start too.
-        EXPECT_LT(Gap(Orbit(Orbit(c, 0.7, 0.1), -0.7, -0.1).position, c.position), 1e-9 * distance);
+    for (const CVector3& axis : kWorldUps) {
+        SCOPED_TRACE(testing::Message() << "world up " << axis.Format(3));
+        const double roll = RollOf(c, axis);
+        for (const auto& [sideways, tilt] : {std::pair{0.3, 0.0}, {-1.2, 0.2}, {2.5, -0.4}, {0.0, 0.05}}) {
+            const CCamera out = Orbit(c, sideways, tilt, axis);
+            SCOPED_TRACE(testing::Message() << "sideways " << sideways << " tilt " << tilt);
+            EXPECT_NEAR(Distance(out), distance, 1e-9 * distance);
+            EXPECT_TRUE(out.target.IsEqual(c.target));
+            EXPECT_GE(Polar(out, axis), kPoleMargin - 1e-9);
+            EXPECT_LE(Polar(out, axis), std::numbers::pi - kPoleMargin + 1e-9);
+            if (AlongTheAxis(c, axis)) {
+                EXPECT_TRUE(out.up.IsEqual(c.up)) << out.up.Format(9);
+            } else if (TakesItsUp(c) && Polar(c, axis) > kPoleMargin &&
+                       Polar(c, axis) < std::numbers::pi - kPoleMargin) {
+                EXPECT_NEAR(out.up.Length(), UpAsRead(c).Length(), 1e-9 * UpAsRead(c).Length());
+                EXPECT_NEAR(out.up.Normalized().Dot(Forward(out)), UpAsRead(c).Normalized().Dot(Forward(c)), 1e-9);
+            }
+            if (roll < std::numbers::pi - 1e-6 && Polar(c, axis) > kPoleMargin &&
+                Polar(c, axis) < std::numbers::pi - kPoleMargin) {
+                EXPECT_NEAR(RollOf(out, axis), roll, 1e-6) << "the horizon tilted";
+            }
+            if (tilt == 0 && Polar(c, axis) > kPoleMargin && Polar(c, axis) < std::numbers::pi - kPoleMargin) {
+                EXPECT_NEAR(out.position.Subtract(out.target).Dot(axis), c.position.Subtract(c.target).Dot(axis),
+                            1e-9 * distance) << "a sideways turn changed the height";
+            }
+        }
+        // Off the poles a turn all the way round comes back to the start, Up too.
+        if (Polar(c, axis) > kPoleMargin && Polar(c, axis) < std::numbers::pi - kPoleMargin) {
+            const CCamera round = Orbit(c, 2 * std::numbers::pi, 0, axis);
+            EXPECT_LT(Gap(round.position, c.position), 1e-9 * distance);
+            if (TakesItsUp(c)) {
+                EXPECT_LT(Gap(UpAsRead(round), UpAsRead(c)), 1e-9 * UpAsRead(c).Length());
+            }
+            // Turned and turned back lands on the start too, where the tilt met no pole.
+            if (ClampTilt(c, 0.1, axis) == 0.1) {
+                EXPECT_LT(Gap(Orbit(Orbit(c, 0.7, 0.1, axis), -0.7, -0.1, axis).position, c.position), 1e-9 * distance);
+            }
+        }
     }
 }
 
 TEST_P(CameraMoves, TiltStopsShortOfThePolesWithTheTargetAtTheCentre) {
     const CCamera& c = GetParam().camera;
-    const CVector3 axis = AxisOf(c);
-    for (const double tilt : {10.0, -10.0, 1.0, -1.0}) {
-        const CCamera out = Orbit(c, 0.1, tilt);
-        SCOPED_TRACE(testing::Message() << "tilt " << tilt);
-        const double polar = Polar(out, axis);
-        if (std::abs(tilt) == 10.0) {
-            EXPECT_NEAR(polar, tilt > 0 ? kPoleMargin : std::numbers::pi - kPoleMargin, 1e-9);
+    for (const CVector3& axis : kWorldUps) {
+        for (const double tilt : {10.0, -10.0, 1.0, -1.0}) {
+            const CCamera out = Orbit(c, 0.1, tilt, axis);
+            SCOPED_TRACE(testing::Message() << "world up " << axis.Format(3) << " tilt " << tilt);
+            const double polar = Polar(out, axis);
+            if (std::abs(tilt) == 10.0) {
+                EXPECT_NEAR(polar, tilt > 0 ? kPoleMargin : std::numbers::pi - kPoleMargin, 1e-9);
+            }
+            // The picture still looks at the target; a level camera's up is on the world's
+            // up's side: nothing flipped over.
+            const CScreenFrame frame = ScreenFrame(out);
+            EXPECT_LT(Gap(frame.direction, Forward(out)), 1e-9);
+            if (AlongTheAxis(c, axis) && UpAsRead(c).Dot(axis) > 0) {
+                EXPECT_GT(frame.up.Dot(axis), 0.0);
+            }
+            // What the clamp gives is what orbit applies.
+            EXPECT_LT(Gap(Orbit(c, 0.1, ClampTilt(c, tilt, axis), axis).position, out.position), 1e-9 * Scale(c));
         }
-        // The picture still looks at the target, its up on Up's side: nothing flipped over.
-        const CScreenFrame frame = ScreenFrame(out);
-        EXPECT_LT(Gap(frame.direction, Forward(out)), 1e-9);
-        EXPECT_GT(frame.up.Dot(axis), 0.0);
-        // What the clamp gives is what orbit applies.
-        EXPECT_LT(Gap(Orbit(c, 0.1, ClampTilt(c, tilt)).position, out.position), 1e-9 * Scale(c));
     }
 }
 
@@ -197,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraMoves, testing::ValuesIn(Cameras()),
 // look-at still give it a view.
 TEST(CameraMovesAtTheTarget, OnlyViewAllAndLookAtMoveIt) {
     const CCamera c = AtItsTarget();
-    EXPECT_TRUE(Same(Orbit(c, 0.5, 0.5), c));
+    EXPECT_TRUE(Same(Orbit(c, 0.5, 0.5, {0, 1, 0}), c));
     EXPECT_TRUE(Same(Dolly(c, 0.5), c));
     EXPECT_TRUE(Same(Dolly(c, 2), c));
     EXPECT_TRUE(Same(Pan(c, 10, 10, {640, 480}), c));
@@ -216,12 +263,137 @@ TEST(CameraMovesAtTheTarget, OnlyViewAllAndLookAtMoveIt) {
 TEST(CameraMovesAtThePole, TiltingOffFollowsThePicture) {
     const CCamera pole{{0, 10, 0}, {0, 0, 0}, {0, 1, 0}};
     const CVector3 screenUp = ScreenFrame(pole).up;
-    const CCamera off = Orbit(pole, 0, -0.2);
+    const CCamera off = Orbit(pole, 0, -0.2, {0, 1, 0});
     const CVector3 moved = off.position.Subtract(pole.position);
     EXPECT_LT(moved.Dot(screenUp), 0.0);
     EXPECT_NEAR(Distance(off), 10, 1e-12);
     // The picture's up after the tilt still points nearly where it did: no spin on leaving.
     EXPECT_GT(ScreenFrame(off).up.Dot(screenUp), 0.9);
+}
+
+// A scene's own Viewpoints as the Preview gives them to the calculator: one looking down 34
+// degrees (its own up 0 0.83 -0.55 at right angles to the view), one looking up, one rolled 20
+// degrees, and one level in a frame turned as a whole. Each takes the world's up as Up when it has
+// no roll, with the same picture; a drag sideways then keeps the height and the horizon.
+TEST(CameraMovesFromAViewpoint, TheWorldStaysLevel) {
+    const double down = 34 * std::numbers::pi / 180, roll20 = 20 * std::numbers::pi / 180;
+    const CVector3 frameUp = kWorldUps[1];
+    struct Case {
+        const char* name;
+        CVector3 position, direction, up, worldUp;
+        bool rolled;
+    };
+    const CVector3 downView{0, -std::sin(down), -std::cos(down)}, downUp{0, std::cos(down), -std::sin(down)};
+    const CVector3 side{1, 0, 0};
+    // Its up turned 20 degrees about the view.
+    const CVector3 rolledUp = downUp.Scale(std::cos(roll20)).Add(downView.Cross(downUp).Scale(std::sin(roll20)));
+    // Level in the turned frame: up is the frame's up made square to the view.
+    const CVector3 frameView = CVector3(0.4, -0.3, -1).Normalized();
+    const CVector3 frameLevel = frameUp.Subtract(frameView.Scale(frameUp.Dot(frameView))).Normalized();
+    const Case cases[] = {
+        {"LooksDown", {0, 10, 15}, downView, downUp, {0, 1, 0}, false},
+        {"LooksUp", {0, -4, 9}, {0, std::sin(down), -std::cos(down)}, {0, std::cos(down), std::sin(down)}, {0, 1, 0}, false},
+        {"Rolled", {0, 10, 15}, downView, rolledUp, {0, 1, 0}, true},
+        {"LevelInATurnedFrame", {3, 2, 8}, frameView, frameLevel, frameUp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CVector3 target = c.position.Add(c.direction.Scale(18));
+        const CCamera own{c.position, target, c.up};
+        const CVector3 up = LevelUp(c.direction, c.up, c.worldUp, 5e-7);
+        EXPECT_EQ(up.IsEqual(c.worldUp), !c.rolled) << up.Format(6);
+        const CCamera chosen{c.position, target, up};
+        // The same picture either way.
+        EXPECT_LT(Gap(ScreenFrame(chosen).up, ScreenFrame(own).up), 1e-9);
+        EXPECT_LT(Gap(ScreenFrame(chosen).right, ScreenFrame(own).right), 1e-9);
+        const double height = c.position.Subtract(target).Dot(c.worldUp);
+        const double roll = RollOf(own, c.worldUp);
+        // A 200 px drag sideways, from either Up: the Up the calculator held, or the world's.
+        for (const CCamera& from : {own, chosen}) {
+            const CCamera out = Orbit(from, 0.35 * std::numbers::pi, 0, c.worldUp);
+            EXPECT_NEAR(out.position.Subtract(target).Dot(c.worldUp), height, 1e-9) << out.position.Format(4);
+            EXPECT_NEAR(RollOf(out, c.worldUp), roll, 1e-9) << "the horizon tilted";
+            if (from.up.IsEqual(c.worldUp)) {
+                EXPECT_TRUE(out.up.IsEqual(c.worldUp));
+            }
+            // Tilting keeps the roll too.
+            EXPECT_NEAR(RollOf(Orbit(from, 0.2, 0.3, c.worldUp), c.worldUp), roll, 1e-9);
+        }
+    }
+}
+
+// Which Up a chosen camera gets: the world's only where the picture stays the same.
+TEST(LevelUp, TheWorldsUpOnlyWhereThePictureIsTheSame) {
+    const CVector3 y{0, 1, 0};
+    const CVector3 view = CVector3(0, -1, -1).Normalized(), level = CVector3(0, 1, -1).Normalized();
+    const auto rolledBy = [&](double angle) {
+        return level.Scale(std::cos(angle)).Add(view.Cross(level).Scale(std::sin(angle)));
+    };
+    struct Case {
+        const char* name;
+        CVector3 direction, up, worldUp;
+        double tolerance;
+        bool world;
+    };
+    const Case cases[] = {
+        {"Level", view, level, y, 5e-7, true},
+        {"LevelUpNotSquareToTheView", view, CVector3(0, 3, 0.5), y, 5e-7, true},
+        {"RolledWithinTheDigits", view, rolledBy(1e-8), y, 5e-7, true},
+        {"RolledPastTheDigits", view, rolledBy(1e-5), y, 5e-7, false},
+        {"RolledTenDegrees", view, rolledBy(0.1745), y, 5e-3, false},
+        {"UpsideDown", view, level.Negate(), y, 5e-7, false},
+        {"StraightDown", {0, -1, 0}, {0, 0, -1}, y, 5e-7, false},
+        {"WithinAPoleMarginOfStraightDown", CVector3(0, -1, -0.01).Normalized(), CVector3(0, 0.01, -1).Normalized(), y, 5e-7, false},
+        {"NoDirection", {0, 0, 0}, level, y, 5e-7, false},
+        {"NoUp", view, {0, 0, 0}, y, 5e-7, false},
+        {"NotFinite", {std::nan(""), 0, -1}, level, y, 5e-7, false},
+        {"NoWorldUp", view, level, {0, 0, 0}, 5e-7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CVector3 got = LevelUp(c.direction, c.up, c.worldUp, c.tolerance);
+        if (c.world) {
+            EXPECT_TRUE(got.IsEqual(c.worldUp)) << got.Format(9);
+        } else {
+            EXPECT_TRUE(got.IsEqual(c.up) || (std::isnan(got.x) && std::isnan(c.up.x))) << got.Format(9);
+        }
+    }
+    // On random level cameras, the world's up draws what the camera's own up did.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-1, 1);
+    for (int i = 0; i < 200; ++i) {
+        const CVector3 direction = CVector3(coordinate(random), coordinate(random), coordinate(random));
+        const CVector3 worldUp = i % 2 ? y : kWorldUps[1];
+        const CVector3 d = direction.Normalized();
+        if (d.Cross(worldUp).Length() < 0.02) continue;
+        const CVector3 up = worldUp.Subtract(d.Scale(worldUp.Dot(d))).Scale(0.5 + (coordinate(random) + 1));
+        ASSERT_TRUE(LevelUp(direction, up, worldUp, 1e-9).IsEqual(worldUp)) << direction.Format(6);
+        const CVector3 position{coordinate(random), coordinate(random), coordinate(random)};
+        const CCamera own{position, position.Add(direction), up}, level{position, position.Add(direction), worldUp};
+        ASSERT_LT(Gap(ScreenFrame(own).up, ScreenFrame(level).up), 1e-9) << direction.Format(6);
+    }
+}
+
+// The world's up from the frame of a scene's first Viewpoint: only a frame that stands the world
+// on another axis says where the floor is; a camera's own Transform, turned any way, does not.
+TEST(WorldUpOfFrame, OnlyAQuarterTurnedFrameMovesTheFloor) {
+    struct Case {
+        const char* name;
+        CVector3 frameUp, worldUp;
+    };
+    const Case cases[] = {
+        {"Unturned", {0, 1, 0}, {0, 1, 0}},
+        {"MadeWithZUp", {0, 0, 1}, {0, 0, 1}},
+        {"UpsideDown", {0, -1, 0}, {0, -1, 0}},
+        {"OnItsSideWithRounding", {-1, 3e-7, 0}, {-1, 0, 0}},
+        {"ACamerasOwnTransform", CVector3(0.3, 0.9, -0.2).Normalized(), {0, 1, 0}},
+        {"NearlyButNotQuiteAnAxis", CVector3(0, 1, 1e-4).Normalized(), {0, 1, 0}},
+        {"Zero", {0, 0, 0}, {0, 1, 0}},
+        {"NotFinite", {std::nan(""), 1, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(WorldUpOfFrame(c.frameUp).IsEqual(c.worldUp)) << c.name << ": " << WorldUpOfFrame(c.frameUp).Format(6);
+    }
 }
 
 }  // namespace

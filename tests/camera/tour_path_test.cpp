@@ -70,6 +70,10 @@ std::vector<TourCase> Cases() {
         // Opposite ups at two keys: the camera rolls half a turn on the way.
         {"HalfRoll", {Key({0, 2, 10}, o, {0, 1, 0}), Key({10, 2, 0}, o, {0, -1, 0})}},
         {"CoordinatesNear1e6", Shifted(kFlyThrough, {1e6, -1e6, 1e6})},
+        // Made by orbiting one target: 90 and 150 degrees apart, coming closer and higher.
+        {"OrbitOneTarget", {Key(Around(o, 10, 4, 0), o), Key(Around(o, 10, 4, kPi / 2), o), Key(Around(o, 6, 6, 4 * kPi / 3), o)}},
+        // Round one target, then off to another.
+        {"OrbitThenFlyOn", {Key(Around(o, 10, 2, 0), o), Key(Around(o, 10, 2, 2), o), Key({5, 3, 5}, {8, 0, 8})}},
         {"CloseUpNear1e6", Shifted({Key({0, 0, 1}, o), Key({1, 0, 0.2}, o), Key({0.3, 0.8, -0.5}, o)}, {1e6, 1e6, 1e6})},
     };
     // Random tours of three to six keys.
@@ -221,6 +225,65 @@ TEST(TourPath, FullTurnGoesRoundOnceWithoutTurningBack) {
     EXPECT_NEAR(path.KeyFraction(2), 2.0 / 3, 1e-3);
 }
 
+// Keys made by orbiting one target (90 and 150 degrees apart) go round it at the keys' distance
+// and height, the shorter way round each time, never over the top: the curve through the
+// positions cut across above the target, looking straight down. Where the keys' distance and
+// height differ, the camera stays between them.
+TEST(TourPath, KeysRoundOneTargetGoRoundIt) {
+    const CVector3 target(3, -1, 2);
+    struct Case {
+        const char* name;
+        std::vector<CTourKey> keys;
+    };
+    const Case cases[] = {
+        {"Level", {Key(Around(target, 10, 4, 0), target), Key(Around(target, 10, 4, kPi / 2), target),
+                   Key(Around(target, 10, 4, kPi / 2 + 5 * kPi / 6), target)}},
+        {"CloserAndHigher", {Key(Around(target, 10, 2, 0), target), Key(Around(target, 8, 5, kPi / 2), target),
+                             Key(Around(target, 6, 7, kPi / 2 + 5 * kPi / 6), target)}},
+        {"BackTheOtherWay", {Key(Around(target, 10, 4, 1), target), Key(Around(target, 10, 4, -0.6), target),
+                             Key(Around(target, 10, 4, 2.5), target)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CTourPath path(c.keys, false);
+        double lowest = INFINITY, highest = -INFINITY, nearest = INFINITY, farthest = 0;
+        for (const CTourKey& key : c.keys) {
+            const CVector3 offset = key.position.Subtract(target);
+            lowest = std::min(lowest, offset.y);
+            highest = std::max(highest, offset.y);
+            nearest = std::min(nearest, std::hypot(offset.x, offset.z));
+            farthest = std::max(farthest, std::hypot(offset.x, offset.z));
+        }
+        for (std::size_t s = 0; s + 1 < c.keys.size(); ++s) {
+            const CVector3 from = c.keys[s].position.Subtract(target), to = c.keys[s + 1].position.Subtract(target);
+            // The shorter way round between these two keys.
+            const double turn = std::remainder(std::atan2(to.x, to.z) - std::atan2(from.x, from.z), 2 * kPi);
+            double before = std::atan2(from.x, from.z);
+            for (int k = 1; k <= 200; ++k) {
+                const CTourKey at = path.OnSegment(s, k / 200.0);
+                EXPECT_TRUE(at.target.IsEqual(target));
+                const CVector3 offset = at.position.Subtract(target);
+                const double across = std::hypot(offset.x, offset.z);
+                EXPECT_GE(offset.y, lowest - 1e-9 * farthest) << "segment " << s << " at " << k;
+                EXPECT_LE(offset.y, highest + 1e-9 * farthest + 0.02 * (highest - lowest)) << "segment " << s << " at " << k;
+                EXPECT_GE(across, nearest * 0.98) << "segment " << s << " at " << k << ": cut across";
+                EXPECT_LE(across, farthest * 1.02) << "segment " << s << " at " << k;
+                const double now = std::atan2(offset.x, offset.z);
+                EXPECT_GE(std::remainder(now - before, 2 * kPi) * turn, 0.0) << "segment " << s << " turned back at " << k;
+                before = now;
+            }
+        }
+        // Keys at one distance and height keep it all the way.
+        if (std::string(c.name) != "CloserAndHigher") {
+            for (int k = 0; k <= 1000; ++k) {
+                const CVector3 offset = path.At(k / 1000.0).position.Subtract(target);
+                EXPECT_NEAR(offset.y, 4, 1e-9);
+                EXPECT_NEAR(std::hypot(offset.x, offset.z), 10, 1e-9);
+            }
+        }
+    }
+}
+
 // The number of samples follows the bound: a straight dolly needs only its keys, a turn more.
 TEST(TourPath, SamplesAsDenselyAsTheBoundNeeds) {
     const CVector3 o(0, 0, 0);
@@ -242,12 +305,12 @@ TEST(TourPath, SamplesAsDenselyAsTheBoundNeeds) {
     EXPECT_GT(shortest, longest / 5);
 }
 
-// Straight over the target with the up along the view halfway: no sampling can keep the roll
-// there, and the segment is named.
+// Straight over the target with the up along the view halfway (the keys look at two targets, so
+// the camera does not go round one): no sampling can keep the roll there, and the segment is named.
 TEST(TourPath, NamesTheSegmentWhereTheViewPassesAlongTheUp) {
     const CVector3 o(0, 0, 0);
     const CTourAnimation over = BuildTourAnimation(
-        CTourPath({Key({0, 10, -10}, o), Key({0, 10, 10}, o), Key({0, 10, 20}, o), Key({0, 10, 30}, o)}, false));
+        CTourPath({Key({0, 10, -10}, {0, 0, -0.01}), Key({0, 10, 10}, o), Key({0, 10, 20}, o), Key({0, 10, 30}, o)}, false));
     EXPECT_EQ(over.unboundSegments, std::vector<std::size_t>{0});
 }
 

@@ -125,8 +125,9 @@ class Tour(unittest.TestCase):
         self.assertEqual(err, "ovix-cli: line 1: up: lies along the view; the camera is not rolled, as the calculator does\n")
         status, out, _ = run("--tour", "--strict", stdin="0 5 0 0 0 0 0 1 0\n5 5 5 0 0 0 0 1 0\n")
         self.assertEqual((status, out), (1, ""))
-        # Between the keys: straight over the target, the up along the view.
-        over = "0 10 -10 0 0 0 0 1 0\n# over the top\n0 10 10 0 0 0 0 1 0\n"
+        # Between the keys: straight over the target, the up along the view (two targets, so the
+        # camera does not go round one).
+        over = "0 10 -10 0 0 -0.01 0 1 0\n# over the top\n0 10 10 0 0 0 0 1 0\n"
         status, out, err = run("--tour", stdin=over)
         self.assertEqual(status, 0)
         self.assertIn("ROUTE TourOrientation.value_changed TO Tour.set_orientation", out)
@@ -146,13 +147,13 @@ class AddTour(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def assertOnlyAdded(self, before, after, eol):
-        """after is before with the tour's eight lines put in, on lines of their own, with the
+    def assertOnlyAdded(self, before, after, eol, count=8):
+        """after is before with the tour's count lines put in, on lines of their own, with the
         file's line ending; returns them."""
         tour = re.compile(rb"^(DEF Tour\w* |<\w+ DEF='Tour\w*' |ROUTE Tour|<ROUTE fromNode='Tour)")
         lines = after.split(eol.encode())
         added = [line for line in lines if tour.match(line)]
-        self.assertEqual(len(added), 8, after)
+        self.assertEqual(len(added), count, after)
         self.assertEqual(eol.encode().join(line for line in lines if not tour.match(line)), before)
         for line in added:
             self.assertNotIn(b"\n", line)
@@ -186,6 +187,36 @@ class AddTour(unittest.TestCase):
                 self.assertEqual((status, out), (1, ""))
                 self.assertRegex(err, r"^ovix-cli: .*: the scene already has a node named Tour\n$")
                 self.assertEqual(read(path), after)
+
+    def test_bind_puts_the_tour_first_and_starts_it_when_the_scene_loads(self):
+        # The scenes' own Viewpoints come first in them; the bound tour's goes before them all, so
+        # a browser binds it at load, and its binding starts the clock.
+        for name, eol in (("hall.wrl", "\n"), ("hall.x3dv", "\n"), ("io_hall.x3d", "\n"), ("io_crlf.x3d", "\r\n")):
+            with self.subTest(name):
+                folder = os.path.join(self.tmp, name + ".bind")
+                os.mkdir(folder)
+                path = os.path.join(folder, name)
+                shutil.copyfile(os.path.join(DATA, name), path)
+                before = read(path)
+                status, listed, _ = run("--scene", path)
+                self.assertEqual(status, 0)
+                self.assertNotRegex(listed.splitlines()[0], r"^1 Viewpoint DEF Tour")
+                status, out, err = run("--scene", path, "--add-tour", self.keys, "--bind", "--in-place")
+                self.assertEqual((status, out, err), (0, "", ""))
+                added = self.assertOnlyAdded(before, read(path), eol, 9)
+                self.assertRegex(added, rb"(ROUTE Tour.bindTime TO TourClock.set_startTime|"
+                                        rb"<ROUTE fromNode='Tour' fromField='bindTime' toNode='TourClock' "
+                                        rb"toField='set_startTime'/>)")
+                status, listing, _ = run("--scene", path)
+                self.assertEqual(status, 0)
+                self.assertRegex(listing.splitlines()[0], r"^1 Viewpoint DEF Tour\b")
+        # Alone, the tour has its ROUTE too; without a tour --bind means nothing.
+        status, out, err = run("--tour", self.keys, "--bind")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.splitlines()[-1], "ROUTE Tour.bindTime TO TourClock.set_startTime")
+        status, out, err = run("--bind", "0 0 10", "0 0 0", "0 1 0")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("--bind goes with --tour or --add-tour", err)
 
 
 if __name__ == "__main__":

@@ -10,17 +10,20 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QWheelEvent>
 #include <QOpenGLWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -153,6 +156,46 @@ Boxes Changed(QWidget* window, const Boxes& before) {
     return Read(window);
 }
 
+// The Preview on the screen whole, at 200 % too, so that every pointer event lands on its view,
+// then scene opened in it; the pointer events for its view. On weston the view's place comes
+// from the red box's pixels, which then must show at the picture's centre.
+std::optional<Pointer> PlacePreview(QWidget* preview, QOpenGLWidget* view, const std::string& display,
+                                    const std::string& scene, const std::function<void()>& centreTheBox) {
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    // An odd width: on weston at 100 % a window whose surface EGL made 16-bit had rows it could
+    // not show there, and the Preview stopped updating.
+    preview->setGeometry(0, 0, 401, 330);
+    const auto onScreen = [&] {
+        const QRect screen = preview->screen()->geometry();
+        return screen.contains(view->mapToGlobal(QPoint(0, 0))) &&
+               screen.contains(view->mapToGlobal(QPoint(view->width() - 1, view->height() - 1)));
+    };
+    EXPECT_TRUE(wayland || QTest::qWaitFor(onScreen, kStepTimeoutMs))
+        << "the Preview at " << preview->geometry().x() << "," << preview->geometry().y() << " "
+        << preview->geometry().width() << "x" << preview->geometry().height();
+    OpenIn(preview, scene);
+    centreTheBox();
+    QPointF origin = QPointF(view->mapToGlobal(QPoint(0, 0))) * view->devicePixelRatioF();
+    if (wayland) {
+        // The compositor may still be sizing the window: the box seen twice at one size.
+        std::optional<QPointF> red;
+        QSize seen;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                const QSize now = view->size();
+                red = RedOnScreen(display);
+                const bool settled = red && now == seen && now == view->size();
+                seen = now;
+                return settled;
+            },
+            kStepTimeoutMs);
+        EXPECT_TRUE(found) << "the box is not on the screen";
+        if (!found) return std::nullopt;
+        origin = *red - QPointF(view->width() / 2.0, view->height() / 2.0) * view->devicePixelRatioF();
+    }
+    return Pointer(display, view, origin);
+}
+
 void RunNavigationScript(const std::string& work) {
     int argc = 1;
     char name[] = "ui_navigation_tests";
@@ -169,40 +212,11 @@ void RunNavigationScript(const std::string& work) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
         auto* view = preview->findChild<QOpenGLWidget*>();
         ASSERT_NE(view, nullptr);
-        const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-        // On the screen whole, at 200 % too, so that every pointer event lands on it. An odd
-        // width: on weston at 100 % a window whose surface EGL made 16-bit had rows it could not
-        // show there, and the Preview stopped updating.
-        preview->setGeometry(0, 0, 401, 330);
-        const auto onScreen = [&] {
-            const QRect screen = preview->screen()->geometry();
-            return screen.contains(view->mapToGlobal(QPoint(0, 0))) &&
-                   screen.contains(view->mapToGlobal(QPoint(view->width() - 1, view->height() - 1)));
-        };
-        ASSERT_TRUE(wayland || QTest::qWaitFor(onScreen, kStepTimeoutMs))
-            << "the Preview at " << preview->geometry().x() << "," << preview->geometry().y() << " "
-            << preview->geometry().width() << "x" << preview->geometry().height();
-        OpenIn(preview, scene);
-        Type(window, "0 0 10", "0 0 0", "0 1 0");
-        QPointF origin = QPointF(view->mapToGlobal(QPoint(0, 0))) * view->devicePixelRatioF();
-        if (wayland) {
-            // The compositor may still be sizing the window: the box seen twice at one size.
-            std::optional<QPointF> red;
-            QSize seen;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    const QSize now = view->size();
-                    red = RedOnScreen(display);
-                    const bool settled = red && now == seen && now == view->size();
-                    seen = now;
-                    return settled;
-                },
-                kStepTimeoutMs))
-                << "the box is not on the screen";
-            origin = *red - QPointF(view->width() / 2.0, view->height() / 2.0) * view->devicePixelRatioF();
-        }
+        const std::optional<Pointer> placed =
+            PlacePreview(preview, view, display, scene, [&] { Type(window, "0 0 10", "0 0 0", "0 1 0"); });
+        ASSERT_TRUE(placed);
+        const Pointer& pointer = *placed;
         const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-        const Pointer pointer(display, view, origin);
 
         // Left drag: Position turns about the target at the same distance; Target and Up stay.
         const Boxes start = Read(window);
@@ -390,8 +404,104 @@ void RunNavigationScript(const std::string& work) {
     });
 }
 
+// A red box on a wide grey floor, seen from the scene's own Viewpoint 10 above the floor
+// looking down 34 degrees at the box (its own up 0 0.83 -0.55, at right angles to the view).
+const char kLookingDownScene[] = "#VRML V2.0 utf8\n"
+                                 "Viewpoint { position 0 10 14.8257 orientation -1 0 0 0.593412 }\n"
+                                 "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                                 "        geometry Box { size 2 2 2 } }\n"
+                                 "Transform { translation 0 -1.05 0 children Shape {\n"
+                                 "  appearance Appearance { material Material { diffuseColor 0.5 0.55 0.5 } }\n"
+                                 "  geometry Box { size 40 0.1 40 } } }\n";
+
+// From a scene's Viewpoint that looks down, a drag sideways turns about the world's up through
+// the Target: Up stays 0 1 0, the camera keeps its height above the floor, half a turn for the
+// picture's width; the arrows do the same, and a tour key added then is level.
+void RunLookingDownScript(const std::string& work) {
+    int argc = 1;
+    char name[] = "ui_navigation_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const std::string display = getenv("OVIX_TEST_XDISPLAY");
+    const std::string scene = work + "/looking-down.wrl";
+    std::ofstream(scene) << kLookingDownScene;
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
+        auto* view = preview->findChild<QOpenGLWidget*>();
+        ASSERT_NE(view, nullptr);
+        // Four decimals in the boxes (the Digits setting); opening the scene chooses its Viewpoint.
+        auto* digits = preview->findChild<QComboBox*>(QStringLiteral("digits"));
+        ASSERT_NE(digits, nullptr);
+        digits->setCurrentIndex(digits->findText(QStringLiteral("Digits: 4")));
+        const Boxes typed = Read(window);
+        const std::optional<Pointer> placed = PlacePreview(preview, view, display, scene, [&] {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Read(window).position.rfind("0 10 14.8257", 0) == 0; }, kStepTimeoutMs))
+                << Read(window).position;
+        });
+        ASSERT_TRUE(placed);
+        const Boxes chosen = Read(window);
+        ASSERT_NE(chosen, typed);
+        // Its orientation, with the world's up in Up.
+        EXPECT_EQ(chosen.up, "0 1 0");
+        EXPECT_NE(chosen.result.find("orientation -1 0 0 0.5934"), std::string::npos) << chosen.result;
+        ExpectResultOfTheBoxes(chosen, 4);
+        const CVector3 target = Vector(chosen.target);
+        const CVector3 start = Vector(chosen.position).Subtract(target);
+
+        // The offset from the target after a move: its height and its turn about +y from the start.
+        struct Turned {
+            double height, across, angle;
+        };
+        const auto turned = [&](const Boxes& boxes) {
+            const CVector3 offset = Vector(boxes.position).Subtract(target);
+            return Turned{offset.y, std::hypot(offset.x, offset.z),
+                          std::atan2(start.z * offset.x - start.x * offset.z, start.x * offset.x + start.z * offset.z)};
+        };
+        const double step = 1e-4;  // the boxes' four decimals
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+        const double dragged = 150;
+        placed->Drag(centre, centre + QPointF(dragged, 0));
+        const Boxes after = Changed(window, chosen);
+        EXPECT_EQ(after.up, "0 1 0");
+        EXPECT_EQ(after.target, chosen.target);
+        const Turned moved = turned(after);
+        EXPECT_NEAR(moved.height, start.y, 2 * step) << "the camera left its height: " << after.position;
+        EXPECT_NEAR(moved.across, std::hypot(start.x, start.z), 2 * step) << after.position;
+        // Dragged right, the camera went to the left: half a turn a picture's width, to a pixel.
+        const double perPixel = std::numbers::pi / view->width();
+        EXPECT_NEAR(moved.angle, -dragged * perPixel, 1.5 * perPixel) << after.position;
+        ExpectResultOfTheBoxes(after, 4);
+
+        // The arrows: 5 degrees about +y, the height kept.
+        QTest::keyClick(view, Qt::Key_Right);
+        const Boxes keyed = Changed(window, after);
+        EXPECT_EQ(keyed.up, "0 1 0");
+        EXPECT_NEAR(turned(keyed).height, start.y, 2 * step) << keyed.position;
+        EXPECT_NEAR(turned(keyed).angle - moved.angle, 5 * std::numbers::pi / 180, 1e-3) << keyed.position;
+        ExpectResultOfTheBoxes(keyed, 4);
+
+        // A tour key made here is as level.
+        auto* add = preview->findChild<QPushButton*>(QStringLiteral("tourAddKey"));
+        auto* keys = preview->findChild<QListWidget*>(QStringLiteral("tourKeys"));
+        ASSERT_TRUE(add != nullptr && keys != nullptr);
+        add->click();
+        ASSERT_EQ(keys->count(), 1);
+        EXPECT_TRUE(keys->item(0)->text().endsWith(QStringLiteral("up 0 1 0"))) << keys->item(0)->text().toStdString();
+    });
+}
+
 TEST(PreviewNavigation, OnX11TheBoxesFollowEveryGesture) { RunOnX11(RunNavigationScript); }
 
 TEST(PreviewNavigation, OnWaylandTheBoxesFollowEveryGesture) { RunOnWeston(RunNavigationScript, 1000, 740); }
+
+TEST(PreviewNavigation, OnX11ADragFromALookingDownViewpointKeepsTheWorldLevel) { RunOnX11(RunLookingDownScript); }
+
+TEST(PreviewNavigation, OnWaylandADragFromALookingDownViewpointKeepsTheWorldLevel) {
+    RunOnWeston(RunLookingDownScript, 1000, 740);
+}
 
 }  // namespace

@@ -449,7 +449,7 @@ void RunDigitsScript(const std::string& work) {
         EXPECT_EQ(BoxText(window, IDC_UP).toStdString(), "0 1 0");
         EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "3 4 3.41");  // 1 + 1 / tan(pi/8)
 
-        // A message longer than the screen is wide wraps inside the window.
+        // A message longer than the screen is wide stays one line, cut at the window's edge.
         const int width = preview->width();
         OpenIn(preview, work + "/" + std::string(400, 'n') + ".wrl");
         EXPECT_TRUE(MessageOf(preview)->text().contains(QString(400, QLatin1Char('n'))));
@@ -686,7 +686,12 @@ void RunInlineScript(const std::string& work) {
             // The boxes have the calculator's two decimals.
             EXPECT_LT(position.Subtract(world[0]).Length(), 0.01) << index << ": " << BoxText(window, IDC_POSITION).toStdString();
             EXPECT_LT(ahead.Scale(1 / ahead.Length()).Subtract(world[1]).Length(), 0.01) << index;
-            EXPECT_LT(up.Scale(1 / up.Length()).Subtract(world[2]).Length(), 0.01) << index << ": " << BoxText(window, IDC_UP).toStdString();
+            // Up is the world's where the Viewpoint has no roll: the picture's up, Up made square
+            // to the view, is the Viewpoint's own.
+            const CVector3 view = ahead.Scale(1 / ahead.Length());
+            const CVector3 square = up.Subtract(view.Scale(up.Dot(view)));
+            EXPECT_LT(square.Scale(1 / square.Length()).Subtract(world[2]).Length(), 0.01)
+                << index << ": " << BoxText(window, IDC_UP).toStdString();
         }
 
         // Written, the Door moves in house.wrl, where the listing finds it at Position.

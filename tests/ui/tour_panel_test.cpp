@@ -279,4 +279,108 @@ void RunTourScript(const std::string& work) {
 
 }  // namespace
 
+// A scene of a dozen textures that are not there: a dozen messages, as real scenes give.
+std::string MissingTexturesScene() {
+    std::string scene = "#VRML V2.0 utf8\nDEF Front Viewpoint { position 0 2 10 }\n";
+    for (int i = 0; i < 12; ++i) {
+        scene += "Transform { translation " + std::to_string(i - 6) + " 0 0 children Shape { appearance Appearance { "
+                 "texture ImageTexture { url \"missing" + std::to_string(i) + ".png\" } } geometry Box { } } }\n";
+    }
+    return scene;
+}
+
+// The picture keeps its room: a dozen messages take one line with every line in its tooltip,
+// the picture keeps at least half the window, opening the Tour panel grows the window, the
+// panel's buttons stay where they are when the message changes, and Write to Scene cancelled
+// says that nothing was written.
+void RunRoomScript(const std::string& work) {
+    const ScriptApplication application(work);
+    const std::string scene = work + "/textures.wrl";
+    std::ofstream(scene) << MissingTexturesScene();
+
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
+        preview->resize(480, 400);
+        auto* message = preview->findChild<QLabel*>(QStringLiteral("message"));
+        auto* view = preview->findChild<QOpenGLWidget*>();
+        auto* show = preview->findChild<QAbstractButton*>(QStringLiteral("tourShow"));
+        auto* panel = preview->findChild<QWidget*>(QStringLiteral("tourPanel"));
+        auto* add = preview->findChild<QPushButton*>(QStringLiteral("tourAddKey"));
+        auto* write = preview->findChild<QPushButton*>(QStringLiteral("writeToScene"));
+        ASSERT_TRUE(message && view && show && panel && add && write);
+        const int oneLine = message->height();
+        OpenIn(preview, scene);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return message->toolTip().count(QStringLiteral("missing")) >= 12; }, kStepTimeoutMs))
+            << message->toolTip().toStdString();
+        EXPECT_FALSE(message->text().contains(QLatin1Char('\n'))) << message->text().toStdString();
+        EXPECT_TRUE(message->text().contains(QStringLiteral("more"))) << message->text().toStdString();
+        EXPECT_EQ(message->height(), oneLine);
+        const auto pictureHasHalf = [&] { return view->height() * 2 >= preview->height(); };
+        EXPECT_TRUE(QTest::qWaitFor(pictureHasHalf, kStepTimeoutMs)) << view->height() << " of " << preview->height();
+
+        // The Tour panel: the window grows (the test's screen has room), the picture keeps half.
+        const int before = preview->height();
+        show->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, kStepTimeoutMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->height() > before; }, kStepTimeoutMs))
+            << preview->height() << " after " << before;
+        EXPECT_TRUE(QTest::qWaitFor(pictureHasHalf, kStepTimeoutMs)) << view->height() << " of " << preview->height();
+        // Made small, the panel gives way, not the picture: the window goes no smaller than the
+        // picture's half needs.
+        preview->resize(480, 300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->height() < 420 && preview->height() >= 300; }, kStepTimeoutMs))
+            << preview->height();
+        EXPECT_TRUE(QTest::qWaitFor(pictureHasHalf, kStepTimeoutMs)) << view->height() << " of " << preview->height();
+        preview->resize(480, 600);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->height() == 600 && pictureHasHalf(); }, kStepTimeoutMs))
+            << view->height() << " of " << preview->height();
+
+        // The messages' line becomes Add Key's: nothing below it moves.
+        QTest::qWait(0);
+        const QPoint where = add->mapTo(preview, QPoint(0, 0));
+        const QString said = message->text();
+        const Camera first = Boxes(window);
+        add->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return message->text() != said; }, kStepTimeoutMs));
+        QTest::qWait(0);
+        EXPECT_EQ(add->mapTo(preview, QPoint(0, 0)), where);
+        EXPECT_EQ(message->height(), oneLine);
+
+        // Write to Scene, cancelled: the question names the file and the Viewpoint, and the line
+        // says nothing was written.
+        ASSERT_TRUE(write->isEnabled());
+        const QString question = ClickAndAnswer(write, QMessageBox::Cancel);
+        EXPECT_TRUE(question.contains(QString::fromStdString(scene))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("Viewpoint 1 DEF Front"))) << question.toStdString();
+        EXPECT_TRUE(message->text().startsWith(QStringLiteral("Not written."))) << message->text().toStdString();
+        EXPECT_TRUE(message->text().contains(QStringLiteral("textures.wrl"))) << message->text().toStdString();
+        EXPECT_EQ(ReadAll(scene), MissingTexturesScene());
+
+        // Bound: the tour goes first in the scene and starts when it loads, byte for byte as
+        // ovix-cli --add-tour --bind writes it.
+        const Camera second = Type(window, {"6 2 6", "0 0 0", "0 1 0"});
+        add->click();
+        const std::string expected = work + "/bound-by-cli.wrl";
+        std::filesystem::copy_file(scene, expected);
+        std::ofstream(work + "/bound-keys.txt") << KeyLine(first) << KeyLine(second);
+        const RunResult cli =
+            RunToEnd({OVIX_CLI, "--scene", expected, "--add-tour", work + "/bound-keys.txt", "--bind", "--in-place"}, {},
+                     kStepTimeoutMs);
+        ASSERT_EQ(cli.status, 0) << cli.err;
+        auto* bind = preview->findChild<QCheckBox*>(QStringLiteral("tourBind"));
+        auto* writeTour = preview->findChild<QPushButton*>(QStringLiteral("tourWrite"));
+        ASSERT_TRUE(bind && writeTour);
+        bind->setChecked(true);
+        const QString asked = Confirm(writeTour, QMessageBox::Yes);
+        EXPECT_TRUE(asked.contains(QStringLiteral("first in the scene and started when it loads"))) << asked.toStdString();
+        EXPECT_EQ(ReadAll(scene), ReadAll(expected));
+        EXPECT_NE(ReadAll(scene).find("DEF Tour Viewpoint"), std::string::npos);
+        EXPECT_LT(ReadAll(scene).find("DEF Tour Viewpoint"), ReadAll(scene).find("DEF Front Viewpoint"));
+    });
+}
+
 TEST(PreviewTour, OnX11AddsPlaysAndWritesATour) { RunOnX11(RunTourScript); }
+
+TEST(PreviewTour, OnX11MessagesAndTheTourPanelLeaveThePictureItsRoom) { RunOnX11(RunRoomScript); }
