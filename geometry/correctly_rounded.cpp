@@ -38,6 +38,17 @@ double cos(double x) {
     return ExactCos(x);
 }
 
+SinAndCos sincos(double x) {
+    if (!std::isfinite(x)) return {kNaN, kNaN};
+    if (std::fabs(x) < 0x1p-27) return {x, 1.0};
+    TrigApproximation sinApproximation, cosApproximation;
+    ApproximateSinCos(x, sinApproximation, cosApproximation);
+    SinAndCos out;
+    if (!RoundsTo(sinApproximation, out.sin)) out.sin = ExactSin(x);
+    if (!RoundsTo(cosApproximation, out.cos)) out.cos = ExactCos(x);
+    return out;
+}
+
 double acos(double x) {
     if (x == 1.0) return 0.0;
     if (x == -1.0) return Nearest(kPi);

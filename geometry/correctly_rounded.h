@@ -7,6 +7,11 @@ namespace cr {
 
 double sin(double x);
 double cos(double x);
+// Both of one argument, as sin and cos give them, for the price of a little more than one.
+struct SinAndCos {
+    double sin, cos;
+};
+SinAndCos sincos(double x);
 // NaN outside [-1, 1], as std::acos.
 double acos(double x);
 double atan2(double y, double x);

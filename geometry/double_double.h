@@ -47,6 +47,13 @@ constexpr DoubleDouble Add(DoubleDouble a, double b) {
 
 constexpr DoubleDouble Negate(DoubleDouble a) { return {-a.hi, -a.lo}; }
 
+// a + b for |a.hi| >= |b.hi|, the cheap way: the high parts summed exactly, the rest plainly. The
+// result is not normalized (lo may exceed half a unit of hi), which the rounding test allows.
+constexpr DoubleDouble AddToLarger(DoubleDouble a, DoubleDouble b) {
+    const DoubleDouble s = FastTwoSum(a.hi, b.hi);
+    return {s.hi, s.lo + (a.lo + b.lo)};
+}
+
 constexpr DoubleDouble Multiply(DoubleDouble a, DoubleDouble b) {
     const DoubleDouble p = TwoProduct(a.hi, b.hi);
     return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));

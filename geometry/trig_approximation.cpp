@@ -18,7 +18,7 @@ struct SinCos {
     DoubleDouble sin, cos;
 };
 
-// Up to a little past pi/4, where reduced arguments end.
+// Up to a little past pi/4 (0.786), where reduced arguments end.
 constexpr int kSinCosEntries = 203;
 
 // sin and cos of one step by their series, then each entry the last one turned by one step.
@@ -62,22 +62,40 @@ constexpr std::array<DoubleDouble, 257> kAtanTable = [] {
 // steps (a few 2^-104) and the terms done in plain doubles (below 2^-69 of the result).
 constexpr double kEvaluationError = 0x1p-67;
 
-// sin(a + t) and cos(a + t) of a reduced argument 0 <= r <= pi/4 + 2^-20, as hi + lo.
-SinCos SinCosReduced(DoubleDouble r) {
+// sin(a + t) and cos(a + t) of a reduced argument 0 <= r <= pi/4 + 2^-20, a = i/256 the nearest
+// multiple: sin a + cos a t + (sin a (cos t - 1) + cos a (sin t - t)), and cos alike. The first
+// product is exact, the sum of the two leading terms too; what is left is below 2^-52 of them.
+struct NearMultiple {
+    const SinCos* at;  // sin a and cos a
+    DoubleDouble t;
+    double sinRest, cosRest;  // sin t - t and cos t - 1
+};
+
+NearMultiple Split(DoubleDouble r) {
     const int i = static_cast<int>(r.hi * 256.0 + 0.5);
-    const double a = i * kStep;
     // r.hi - a is exact: both lie within a factor two of each other, or a is zero.
-    const DoubleDouble t = TwoSum(r.hi - a, r.lo);
+    const DoubleDouble t = TwoSum(r.hi - i * kStep, r.lo);
     const double t2 = t.hi * t.hi;
-    // sin t - t and cos t - 1, |t| <= 2^-9: the next terms are below 2^-80 of them.
-    const double sinRest = t.hi * t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040)));
-    const double cosRest = t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320)))) - t.hi * t.lo;
-    const SinCos& at = kSinCosTable[i];
-    // sin(a + t) = sin a + cos a t + (sin a (cos t - 1) + cos a (sin t - t)), and cos alike.
-    const DoubleDouble sinMain = Add(at.sin, Multiply(at.cos, t));
-    const DoubleDouble cosMain = Add(at.cos, Negate(Multiply(at.sin, t)));
-    return {Add(sinMain, at.sin.hi * cosRest + at.cos.hi * sinRest),
-            Add(cosMain, at.cos.hi * cosRest - at.sin.hi * sinRest)};
+    // |t| <= 2^-9: the next terms are below 2^-80 of these.
+    return {&kSinCosTable[i], t, t.hi * t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040))),
+            t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320)))) - t.hi * t.lo};
+}
+
+DoubleDouble SinNear(const NearMultiple& n) {
+    const SinCos& at = *n.at;
+    // sin a >= 2^-8 > cos a t, or sin a is zero: the sum of the two is exact as top.
+    const DoubleDouble p = TwoProduct(at.cos.hi, n.t.hi);
+    const DoubleDouble top = FastTwoSum(at.sin.hi, p.hi);
+    return {top.hi, top.lo + (p.lo + (at.sin.lo + (at.cos.lo * n.t.hi + at.cos.hi * n.t.lo) +
+                                      (at.sin.hi * n.cosRest + at.cos.hi * n.sinRest)))};
+}
+
+DoubleDouble CosNear(const NearMultiple& n) {
+    const SinCos& at = *n.at;
+    const DoubleDouble p = TwoProduct(at.sin.hi, n.t.hi);
+    const DoubleDouble top = FastTwoSum(at.cos.hi, -p.hi);  // cos a > 0.7
+    return {top.hi, top.lo + ((at.cos.lo - p.lo) - (at.sin.lo * n.t.hi + at.sin.hi * n.t.lo) +
+                              (at.cos.hi * n.cosRest - at.sin.hi * n.sinRest))};
 }
 
 // x - k pi/2 in double-double with the k of the nearest multiple, and a bound on its error.
@@ -88,13 +106,23 @@ struct Reduced {
 };
 
 bool Reduce(double x, Reduced& out) {
-    if (std::fabs(x) <= 0.78) {
+    const double magnitude = std::fabs(x);
+    if (magnitude <= 0.786) {
         out = {{x, 0.0}, 0, 0.0};
         return true;
     }
+    // The calculator's half angles reach pi/2: k = +-1 without the products by k.
+    if (magnitude < 2.35) {
+        const double sign = x > 0.0 ? 1.0 : -1.0;
+        const DoubleDouble r2 = TwoSum(x - sign * kPiOver2Parts[0], -sign * kPiOver2Parts[1]);
+        out = {{r2.hi, r2.lo - sign * kPiOver2Parts[2]}, x > 0.0 ? 1 : 3, 0x1p-103};
+        return true;
+    }
     // Beyond 2^20 k pi/2 no longer splits into the exact products below.
-    if (!(std::fabs(x) < 0x1p20)) return false;
-    const double k = std::nearbyint(x * kTwoOverPi);
+    if (!(magnitude < 0x1p20)) return false;
+    // The nearest integer by adding and taking away 1.5 * 2^52 (exact for |k| < 2^51).
+    constexpr double kRoundingShift = 0x1.8p52;
+    const double k = (x * kTwoOverPi + kRoundingShift) - kRoundingShift;
     // k P1 and k P2 are exact (33-bit parts, |k| < 2^20); x - k P1 is exact by Sterbenz's lemma.
     const double r1 = x - k * kPiOver2Parts[0];
     const DoubleDouble r2 = TwoSum(r1, -(k * kPiOver2Parts[1]));
@@ -107,22 +135,28 @@ bool Reduce(double x, Reduced& out) {
 }
 
 TrigApproximation FromParts(DoubleDouble value, double extraError) {
-    const DoubleDouble v = FastTwoSum(value.hi, value.lo);
-    return {v.hi, v.lo, std::fabs(v.hi) * kEvaluationError + extraError, true};
+    return {value.hi, value.lo, std::fabs(value.hi) * kEvaluationError + extraError, true};
+}
+
+// sin(r + k pi/2) by quadrant: sin r, cos r, -sin r, -cos r; cos x is sin(x + pi/2). n is split
+// from |r|.
+TrigApproximation InQuadrant(const Reduced& reduced, const NearMultiple& n, int quadrant) {
+    const bool negative = reduced.r.hi < 0.0;
+    const bool useCos = quadrant % 2 == 1;
+    DoubleDouble value = useCos ? CosNear(n) : SinNear(n);
+    if ((quadrant >= 2) != (negative && !useCos)) value = Negate(value);
+    // sin and cos have slopes of at most 1: the reduction's error passes through unchanged.
+    return FromParts(value, reduced.error);
+}
+
+NearMultiple SplitMagnitude(const Reduced& reduced) {
+    return Split(reduced.r.hi < 0.0 ? Negate(reduced.r) : reduced.r);
 }
 
 TrigApproximation SinOrCos(double x, bool cosine) {
     Reduced reduced;
     if (!Reduce(x, reduced)) return {};
-    const bool negative = reduced.r.hi < 0.0;
-    const SinCos sc = SinCosReduced(negative ? Negate(reduced.r) : reduced.r);
-    const DoubleDouble sinR = negative ? Negate(sc.sin) : sc.sin;
-    const DoubleDouble cosR = sc.cos;
-    // sin(r + k pi/2) and cos(r + k pi/2) by quadrant; cos x = sin(x + pi/2).
-    const int quadrant = (reduced.quadrant + (cosine ? 1 : 0)) & 3;
-    const DoubleDouble value = quadrant == 0 ? sinR : quadrant == 1 ? cosR : quadrant == 2 ? Negate(sinR) : Negate(cosR);
-    // sin and cos have slopes of at most 1: the reduction's error passes through unchanged.
-    return FromParts(value, reduced.error);
+    return InQuadrant(reduced, SplitMagnitude(reduced), (reduced.quadrant + (cosine ? 1 : 0)) & 3);
 }
 
 // atan q for 0 <= q <= 1: atan c from the table at the nearest multiple c, plus atan of
@@ -140,7 +174,78 @@ DoubleDouble Atan(DoubleDouble q) {
 // larger, so that the series always sees an argument up to 1.
 DoubleDouble AngleInQuadrant(DoubleDouble y, DoubleDouble x) {
     if (y.hi <= x.hi) return Atan(Divide(y, x));
-    return Add(kPiOver2, Negate(Atan(Divide(x, y))));
+    return AddToLarger(kPiOver2, Negate(Atan(Divide(x, y))));
+}
+
+// asin near c = j/256, j = 0..129: asin(c + h) = asin c + sum of b_k h^(k+1) / (k+1), where
+// sum b_k h^k is the series of asin' = (1 - x^2)^(-1/2) at c. That derivative y satisfies
+// (1 - x^2) y' = x y, which gives b_(k+1) = ((2k + 1) c b_k + k b_(k-1)) / ((1 - c^2)(k + 1)).
+// asin c itself is summed from one entry to the next by the same series over a whole step.
+constexpr int kAsinEntries = 130;
+constexpr int kAsinDegree = 10;  // |h| <= 1/512 and c <= 1/2: the next term is below 2^-80
+
+struct AsinEntry {
+    DoubleDouble value;                   // asin c
+    DoubleDouble slope;                   // b_0
+    double derivative2;                   // b_1: the slope at c + h is b_0 + b_1 h
+    std::array<double, kAsinDegree - 1> terms;  // b_k / (k + 1) for k = 1..9, of h^2..h^10
+};
+
+// 1 / sqrt(d) for d in [0.7, 1], by Newton's steps in doubles and then in double-double.
+constexpr DoubleDouble InverseSquareRoot(double d) {
+    double y = 1.0;
+    for (int i = 0; i < 8; ++i) y = y * (1.5 - 0.5 * d * y * y);
+    DoubleDouble r{y, 0.0};
+    for (int i = 0; i < 2; ++i) {
+        const DoubleDouble residual = Add(Negate(Multiply(Multiply(r, r), d)), 1.0);  // 1 - d r^2
+        r = Add(r, Multiply(Multiply(r, residual), 0.5));
+    }
+    return r;
+}
+
+constexpr std::array<AsinEntry, kAsinEntries> kAsinTable = [] {
+    std::array<AsinEntry, kAsinEntries> table{};
+    DoubleDouble value{};
+    for (int j = 0; j < kAsinEntries; ++j) {
+        const double c = j * kStep;
+        const double d = 1.0 - c * c;  // exact: c^2 has at most 16 bits
+        constexpr int kTerms = 24;
+        std::array<DoubleDouble, kTerms> b{};
+        b[0] = InverseSquareRoot(d);
+        for (int k = 0; k + 1 < kTerms; ++k) {
+            DoubleDouble next = Multiply(b[k], (2.0 * k + 1.0) * c);
+            if (k > 0) next = Add(next, Multiply(b[k - 1], static_cast<double>(k)));
+            b[k + 1] = Divide(next, {d * (k + 1.0), 0.0});
+        }
+        AsinEntry& e = table[j];
+        e.value = value;
+        e.slope = b[0];
+        e.derivative2 = b[1].hi;
+        for (int k = 1; k < kAsinDegree; ++k) e.terms[k - 1] = Divide(b[k], {k + 1.0, 0.0}).hi;
+        // asin(c + step) - asin c, the powers of the step exact.
+        DoubleDouble rise{};
+        double power = 1.0;
+        for (int k = 0; k < kTerms; ++k) {
+            power *= kStep;
+            rise = Add(rise, Divide(Multiply(b[k], power), {k + 1.0, 0.0}));
+        }
+        value = Add(value, rise);
+    }
+    return table;
+}();
+
+// asin(a + low) for 0 <= a <= 1/2 + 2^-9 and |low| <= 2^-53 a.
+DoubleDouble Asin(double a, double low) {
+    const int j = static_cast<int>(a * 256.0 + 0.5);
+    const AsinEntry& e = kAsinTable[j];
+    const double h = a - j * kStep;  // exact, as in the other tables
+    const auto& t = e.terms;
+    const double rest = h * h * (t[0] + h * (t[1] + h * (t[2] + h * (t[3] + h * (t[4] + h * (t[5] +
+                        h * (t[6] + h * (t[7] + h * t[8]))))))));
+    const DoubleDouble linear = TwoProduct(e.slope.hi, h);
+    const DoubleDouble top = FastTwoSum(e.value.hi, linear.hi);
+    const double slopeAtA = e.slope.hi + e.derivative2 * h;
+    return {top.hi, top.lo + (linear.lo + (e.value.lo + (e.slope.lo * h + (slopeAtA * low + rest))))};
 }
 
 }  // namespace
@@ -149,13 +254,32 @@ TrigApproximation ApproximateSin(double x) { return SinOrCos(x, false); }
 
 TrigApproximation ApproximateCos(double x) { return SinOrCos(x, true); }
 
-// acos x is the angle of (x, sqrt(1 - x^2)), with 1 - x^2 = (1 - |x|) (1 + |x|) kept whole.
+void ApproximateSinCos(double x, TrigApproximation& sin, TrigApproximation& cos) {
+    Reduced reduced;
+    if (!Reduce(x, reduced)) {
+        sin = cos = {};
+        return;
+    }
+    const NearMultiple n = SplitMagnitude(reduced);
+    sin = InQuadrant(reduced, n, reduced.quadrant);
+    cos = InQuadrant(reduced, n, (reduced.quadrant + 1) & 3);
+}
+
+// acos x from asin: pi/2 - asin x for |x| <= 1/2, and 2 asin sqrt((1 - |x|) / 2) beyond, whose
+// argument is again at most 1/2 and is computed without loss ((1 - |x|) / 2 is exact).
 TrigApproximation ApproximateAcos(double x) {
     const double magnitude = std::fabs(x);
-    const DoubleDouble square = Multiply(TwoSum(1.0, -magnitude), TwoSum(1.0, magnitude));
-    const DoubleDouble sine = SquareRoot(square, std::sqrt(square.hi));
-    const DoubleDouble angle = AngleInQuadrant(sine, {magnitude, 0.0});
-    return FromParts(x < 0.0 ? Add(kPi, Negate(angle)) : angle, 0.0);
+    if (magnitude <= 0.5) {
+        const DoubleDouble a = Asin(magnitude, 0.0);
+        return FromParts(AddToLarger(kPiOver2, x < 0.0 ? a : Negate(a)), 0.0);
+    }
+    const double half = (1.0 - magnitude) * 0.5;
+    const double root = std::sqrt(half);
+    const DoubleDouble square = TwoProduct(root, root);
+    const double rootLow = ((half - square.hi) - square.lo) / (root + root);
+    const DoubleDouble a = Asin(root, rootLow);
+    const DoubleDouble twice{a.hi * 2.0, a.lo * 2.0};
+    return FromParts(x < 0.0 ? AddToLarger(kPi, Negate(twice)) : twice, 0.0);
 }
 
 TrigApproximation ApproximateAtan2(double y, double x) {
@@ -173,7 +297,7 @@ TrigApproximation ApproximateAtan2(double y, double x) {
     ay = std::ldexp(ay, -scale);
     ax = std::ldexp(ax, -scale);
     DoubleDouble angle = AngleInQuadrant({ay, 0.0}, {ax, 0.0});
-    if (x < 0.0) angle = Add(kPi, Negate(angle));
+    if (x < 0.0) angle = AddToLarger(kPi, Negate(angle));
     if (std::signbit(y)) angle = Negate(angle);
     return FromParts(angle, dropped);
 }

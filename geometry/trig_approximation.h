@@ -14,6 +14,8 @@ struct TrigApproximation {
 // Finite x with |x| >= 2^-27.
 TrigApproximation ApproximateSin(double x);
 TrigApproximation ApproximateCos(double x);
+// Both at once, the argument reduced once.
+void ApproximateSinCos(double x, TrigApproximation& sin, TrigApproximation& cos);
 // -1 < x < 1.
 TrigApproximation ApproximateAcos(double x);
 // Finite, both nonzero.

@@ -113,6 +113,14 @@ TrigApproximation Approximate(Function f, double y, double x = 0.0) {
     return {};
 }
 
+// cr::sincos's half for sin and cos, which must be what sin and cos give.
+double FromSinCos(Function f, double x) {
+    const cr::SinAndCos both = cr::sincos(x);
+    return f == Function::Sin ? both.sin : both.cos;
+}
+
+bool TakesSinCos(Function f) { return f == Function::Sin || f == Function::Cos; }
+
 // Bit for bit, with every NaN alike.
 bool Same(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -204,6 +212,9 @@ TEST(CorrectlyRounded, SpecialValuesAsC) {
     for (const Argument& a : all) {
         const double got = Ours(a.f, a.y, a.x), want = reference.Nearest(a.f, a.y, a.x);
         EXPECT_TRUE(Same(got, want)) << Describe(a.f, a.y, a.x, got, want);
+        if (TakesSinCos(a.f)) {
+            EXPECT_TRUE(Same(FromSinCos(a.f, a.y), want)) << "sincos: " << Describe(a.f, a.y, a.x, got, want);
+        }
     }
     // A few written out, so that the table does not rest on the reference alone.
     EXPECT_TRUE(Same(cr::atan2(0.0, -0.0), kPi.hi));
@@ -217,6 +228,10 @@ TEST(CorrectlyRounded, HardArgumentsAreNearest) {
     for (const Argument& a : HardArguments()) {
         const double got = Ours(a.f, a.y, a.x), want = reference.Nearest(a.f, a.y, a.x);
         ASSERT_TRUE(Same(got, want)) << Describe(a.f, a.y, a.x, got, want);
+        if (TakesSinCos(a.f)) {
+            const double both = FromSinCos(a.f, a.y);
+            ASSERT_TRUE(Same(both, want)) << "sincos: " << Describe(a.f, a.y, a.x, both, want);
+        }
     }
 }
 
@@ -252,6 +267,10 @@ TEST(CorrectlyRounded, RandomArgumentsAreNearest) {
     for (const Argument& a : RandomArguments(20000, 35)) {
         const double got = Ours(a.f, a.y, a.x), want = reference.Nearest(a.f, a.y, a.x);
         ASSERT_TRUE(Same(got, want)) << Describe(a.f, a.y, a.x, got, want);
+        if (TakesSinCos(a.f)) {
+            const double both = FromSinCos(a.f, a.y);
+            ASSERT_TRUE(Same(both, want)) << "sincos: " << Describe(a.f, a.y, a.x, both, want);
+        }
     }
 }
 
