@@ -73,12 +73,14 @@ struct NearMultiple {
 
 NearMultiple Split(DoubleDouble r) {
     const int i = static_cast<int>(r.hi * 256.0 + 0.5);
-    // r.hi - a is exact: both lie within a factor two of each other, or a is zero.
-    const DoubleDouble t = TwoSum(r.hi - i * kStep, r.lo);
-    const double t2 = t.hi * t.hi;
-    // |t| <= 2^-9: the next terms are below 2^-80 of these.
-    return {&kSinCosTable[i], t, t.hi * t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040))),
-            t2 * (-0.5 + t2 * (1.0 / 24 + t2 * (-1.0 / 720 + t2 * (1.0 / 40320)))) - t.hi * t.lo};
+    // t = (r.hi - a) + r.lo, left unsummed: r.hi - a is exact (both lie within a factor two of
+    // each other, or a is zero), and the terms below take r.lo where it counts.
+    const DoubleDouble t{r.hi - i * kStep, r.lo};
+    const double t2 = t.hi * t.hi, t4 = t2 * t2;
+    // |t| <= 2^-9: the terms left out are below 2^-80 of these. Powers side by side rather than
+    // nested, for a shorter chain of dependent steps.
+    return {&kSinCosTable[i], t, t.hi * t2 * ((-1.0 / 6 + t2 * (1.0 / 120)) + t4 * (-1.0 / 5040)),
+            ((t2 * -0.5 + t4 * (1.0 / 24)) + t4 * t2 * (-1.0 / 720)) - t.hi * t.lo};
 }
 
 DoubleDouble SinNear(const NearMultiple& n) {
@@ -240,8 +242,12 @@ DoubleDouble Asin(double a, double low) {
     const AsinEntry& e = kAsinTable[j];
     const double h = a - j * kStep;  // exact, as in the other tables
     const auto& t = e.terms;
-    const double rest = h * h * (t[0] + h * (t[1] + h * (t[2] + h * (t[3] + h * (t[4] + h * (t[5] +
-                        h * (t[6] + h * (t[7] + h * t[8]))))))));
+    // h^2 (t0 + t1 h + ... + t8 h^8) by Estrin's scheme: pairs, then pairs of pairs, so that few
+    // steps wait on each other.
+    const double h2 = h * h, h4 = h2 * h2;
+    const double first = (t[0] + t[1] * h) + h2 * (t[2] + t[3] * h);
+    const double second = (t[4] + t[5] * h) + h2 * (t[6] + t[7] * h);
+    const double rest = h2 * ((first + h4 * second) + h4 * h4 * t[8]);
     const DoubleDouble linear = TwoProduct(e.slope.hi, h);
     const DoubleDouble top = FastTwoSum(e.value.hi, linear.hi);
     const double slopeAtA = e.slope.hi + e.derivative2 * h;
