@@ -1,6 +1,7 @@
 #include "geometry/trig_approximation.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -13,6 +14,20 @@
 namespace {
 
 constexpr double kStep = 1.0 / 256;
+
+// The nearest multiple of 1/256 to 0 <= v < 2^40, as its index and its value: adding 1.5 * 2^52
+// to 256 v rounds it to an integer, which then stands in the low bits. No conversion between
+// integer and floating point on the way, which would lengthen the chain of dependent steps.
+struct Multiple {
+    int index;
+    double value;
+};
+
+Multiple NearestMultiple(double v) {
+    constexpr double kShift = 0x1.8p52;
+    const double shifted = v * 256.0 + kShift;
+    return {static_cast<int>(std::bit_cast<std::uint64_t>(shifted) & 0xffffffu), (shifted - kShift) * kStep};
+}
 
 struct SinCos {
     DoubleDouble sin, cos;
@@ -72,14 +87,14 @@ struct NearMultiple {
 };
 
 NearMultiple Split(DoubleDouble r) {
-    const int i = static_cast<int>(r.hi * 256.0 + 0.5);
+    const Multiple a = NearestMultiple(r.hi);
     // t = (r.hi - a) + r.lo, left unsummed: r.hi - a is exact (both lie within a factor two of
     // each other, or a is zero), and the terms below take r.lo where it counts.
-    const DoubleDouble t{r.hi - i * kStep, r.lo};
+    const DoubleDouble t{r.hi - a.value, r.lo};
     const double t2 = t.hi * t.hi, t4 = t2 * t2;
     // |t| <= 2^-9: the terms left out are below 2^-80 of these. Powers side by side rather than
     // nested, for a shorter chain of dependent steps.
-    return {&kSinCosTable[i], t, t.hi * t2 * ((-1.0 / 6 + t2 * (1.0 / 120)) + t4 * (-1.0 / 5040)),
+    return {&kSinCosTable[a.index], t, t.hi * t2 * ((-1.0 / 6 + t2 * (1.0 / 120)) + t4 * (-1.0 / 5040)),
             ((t2 * -0.5 + t4 * (1.0 / 24)) + t4 * t2 * (-1.0 / 720)) - t.hi * t.lo};
 }
 
@@ -238,9 +253,9 @@ constexpr std::array<AsinEntry, kAsinEntries> kAsinTable = [] {
 
 // asin(a + low) for 0 <= a <= 1/2 + 2^-9 and |low| <= 2^-53 a.
 DoubleDouble Asin(double a, double low) {
-    const int j = static_cast<int>(a * 256.0 + 0.5);
-    const AsinEntry& e = kAsinTable[j];
-    const double h = a - j * kStep;  // exact, as in the other tables
+    const Multiple c = NearestMultiple(a);
+    const AsinEntry& e = kAsinTable[c.index];
+    const double h = a - c.value;  // exact, as in the other tables
     const auto& t = e.terms;
     // h^2 (t0 + t1 h + ... + t8 h^8) by Estrin's scheme: pairs, then pairs of pairs, so that few
     // steps wait on each other.
