@@ -176,22 +176,24 @@ TrigApproximation SinOrCos(double x, bool cosine) {
     return InQuadrant(reduced, SplitMagnitude(reduced), (reduced.quadrant + (cosine ? 1 : 0)) & 3);
 }
 
-// atan q for 0 <= q <= 1: atan c from the table at the nearest multiple c, plus atan of
-// t = (q - c) / (1 + q c), |t| <= 2^-9.
-DoubleDouble Atan(DoubleDouble q) {
-    const int i = static_cast<int>(q.hi * 256.0 + 0.5);
-    const double c = i * kStep;
-    const DoubleDouble t = Divide(TwoSum(q.hi - c, q.lo), Add(Multiply(q, c), 1.0));
+// atan(n / d) for 0 <= n <= d, d > 0: atan c from the table at the multiple c nearest the
+// quotient, plus atan of t = (n - c d) / (d + c n), |t| <= 2^-9, in one division. n - c d is
+// exact up to c d's low part: n and c d lie within a factor two of each other, or c is zero.
+DoubleDouble AtanOfRatio(double n, double d) {
+    const Multiple c = NearestMultiple(n / d);
+    const DoubleDouble cd = TwoProduct(c.value, d), cn = TwoProduct(c.value, n);
+    const DoubleDouble denominator = TwoSum(d, cn.hi);
+    const DoubleDouble t = Divide({n - cd.hi, -cd.lo}, {denominator.hi, denominator.lo + cn.lo});
     const double t2 = t.hi * t.hi;
-    const double rest = t.hi * t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9))));
-    return Add(Add(kAtanTable[i], t), rest);
+    const double rest = t.hi * t2 * ((-1.0 / 3 + t2 * (1.0 / 5)) + t2 * t2 * (-1.0 / 7 + t2 * (1.0 / 9)));
+    return AddToLarger(kAtanTable[c.index], {t.hi, t.lo + rest});
 }
 
 // The angle of (x, y) for x, y >= 0, not both zero, in [0, pi/2]: atan of the smaller over the
 // larger, so that the series always sees an argument up to 1.
-DoubleDouble AngleInQuadrant(DoubleDouble y, DoubleDouble x) {
-    if (y.hi <= x.hi) return Atan(Divide(y, x));
-    return AddToLarger(kPiOver2, Negate(Atan(Divide(x, y))));
+DoubleDouble AngleInQuadrant(double y, double x) {
+    if (y <= x) return AtanOfRatio(y, x);
+    return AddToLarger(kPiOver2, Negate(AtanOfRatio(x, y)));
 }
 
 // asin near c = j/256, j = 0..129: asin(c + h) = asin c + sum of b_k h^(k+1) / (k+1), where
@@ -317,7 +319,7 @@ TrigApproximation ApproximateAtan2(double y, double x) {
     const int scale = ey > ex ? ey : ex;
     ay = std::ldexp(ay, -scale);
     ax = std::ldexp(ax, -scale);
-    DoubleDouble angle = AngleInQuadrant({ay, 0.0}, {ax, 0.0});
+    DoubleDouble angle = AngleInQuadrant(ay, ax);
     if (x < 0.0) angle = AddToLarger(kPi, Negate(angle));
     if (std::signbit(y)) angle = Negate(angle);
     return FromParts(angle, dropped);
