@@ -17,13 +17,15 @@ CMAKE_FLAGS ?=
 # the renderer: Coin, simage (textures), EGL and OpenGL with Mesa's drivers, libpng.
 # strace holds back one system call of ovix-cli, so that the tests signal an edit at a known step.
 # ffmpeg (with ffprobe) encodes --video and counts the frames of what it made.
+# MPFR: the reference of any precision our own sin, cos, acos and atan2 are tested against.
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev libwayland-dev fonts-dejavu-core \
             xvfb xauth xclip x11-utils weston wl-clipboard xdotool openbox imagemagick locales \
             python3 view3dscene help2man librsvg2-bin strace ffmpeg \
             zlib1g-dev libexpat1-dev nlohmann-json3-dev \
-            libcoin-dev libsimage-dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+            libcoin-dev libsimage-dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev \
+            libmpfr-dev
 # The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the
 # package with lintian, appstreamcli, desktop-file-validate and man.
 PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils man-db

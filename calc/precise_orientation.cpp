@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "geometry/correctly_rounded.h"
+
 namespace {
 
 bool IsFinite(const CVector3& v) {
@@ -32,7 +34,7 @@ CAxisAngle FromQuaternion(double w, CVector3 v) {
     if (IsZero(v)) return {CVector3(1.0, 0.0, 0.0), 0.0};
     const CVector3 scaled = ScaledToUnitRange(v);
     const double scaledLength = scaled.Length();
-    const double angle = 2.0 * std::atan2(std::ldexp(scaledLength, LargestExponent(v)), w);
+    const double angle = 2.0 * cr::atan2(std::ldexp(scaledLength, LargestExponent(v)), w);
     return {WithoutNegativeZeros(scaled.Divide(scaledLength)), angle};
 }
 
@@ -44,7 +46,7 @@ CAxisAngle FirstTurn(const CVector3& view) {
     if (IsZero(axis)) return {CVector3(0.0, 1.0, 0.0), view.z > 0.0 ? std::numbers::pi : 0.0};
     const CVector3 scaled = ScaledToUnitRange(axis);
     const double sine = std::ldexp(scaled.Length(), LargestExponent(axis));
-    return {WithoutNegativeZeros(scaled.Normalized()), std::atan2(sine, -view.z)};
+    return {WithoutNegativeZeros(scaled.Normalized()), cr::atan2(sine, -view.z)};
 }
 
 }  // namespace

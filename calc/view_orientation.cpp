@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/conversions.h"
+#include "geometry/correctly_rounded.h"
 #include "geometry/quaternion.h"
 
 // The steps and their order of evaluation are fixed: every printed digit depends on them.
@@ -14,7 +15,7 @@ CAxisAngle ViewOrientation(const CVector3& position, const CVector3& target, con
     const CVector3 view = target.Subtract(position).Normalized();
 
     // First rotation: the unrotated view direction onto the requested one. NaN fails each test.
-    const double a1 = std::acos(forward.Dot(view));
+    const double a1 = cr::acos(forward.Dot(view));
     const CVector3 c1 = forward.Cross(view);
     CAxisAngle first(yAxis, 0.0);
     if (c1.Length() >= kThreshold) {
@@ -27,9 +28,13 @@ CAxisAngle ViewOrientation(const CVector3& position, const CVector3& target, con
     const CQuaternion firstQ(first);
     const CVector3 upNow = Rotate(yAxis, firstQ).Normalized();
     const CVector3 side = up.Cross(view).Normalized();
-    const CVector3 upWanted = Rotate(view, CAxisAngle(side.Negate(), kQuarterTurn)).Normalized();
+    // The quarter turn about -side, as CQuaternion(CAxisAngle(-side, kQuarterTurn)) makes it; the
+    // sine and cosine of its half angle are the same for every camera.
+    static const cr::SinAndCos quarter = cr::sincos(kQuarterTurn * 0.5);
+    const CQuaternion quarterQ(quarter.cos, side.Negate().Normalized().Scale(quarter.sin));
+    const CVector3 upWanted = Rotate(view, quarterQ).Normalized();
     const double cosRoll = upNow.Dot(upWanted);
-    const double a2 = std::acos(cosRoll);
+    const double a2 = cr::acos(cosRoll);
     CAxisAngle roll(yAxis, 0.0);
     if (a2 > kThreshold) {
         CVector3 axis = upNow.Cross(upWanted);

@@ -1,20 +1,20 @@
 #include "geometry/conversions.h"
 
-#include <cmath>
+#include "geometry/correctly_rounded.h"
 
 CQuaternion::CQuaternion(const CAxisAngle& r) {
     const CAxisAngle n = r.Normalized();
     const double half = n.angle * 0.5;
-    const double s = std::sin(half);
-    v = n.axis.Scale(s);
-    w = std::cos(half);
+    const cr::SinAndCos sc = cr::sincos(half);
+    v = n.axis.Scale(sc.sin);
+    w = sc.cos;
 }
 
 CAxisAngle::CAxisAngle(const CQuaternion& q) : CAxisAngle(ToAxisAngle(q)) {}
 
 CAxisAngle ToAxisAngle(const CQuaternion& q) {
-    const double half = std::acos(q.w);
-    const double s = std::sin(half);
+    const double half = cr::acos(q.w);
+    const double s = cr::sin(half);
     const double angle = half + half;
     if (s >= kAxisThreshold) return {q.v.Divide(s), angle};
     return {CVector3(0.0, 1.0, 0.0), angle};
