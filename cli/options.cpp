@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "args/command_line.h"
 #include "text/one_line_text.h"
 #include "calc/x3d_only_fields.h"
 #include "geometry/format_number.h"
@@ -100,13 +101,6 @@ const char kCliUsage[] =
 const char kCliTryHelp[] = "Try 'ovix-cli --help' for more information.\n";
 
 namespace {
-
-// "-5 0 0", "-.5 1 2" and "- 1" are input texts, not options.
-bool LooksLikeOption(const char* arg) {
-    if (arg[0] != '-' || arg[1] == '\0') return false;
-    const char next = arg[1];
-    return !(next >= '0' && next <= '9') && next != '.' && next != ' ';
-}
 
 // A whole number from low to high, or what is wrong with it.
 std::string ReadWholeNumber(std::string_view name, std::string_view text, int low, int high, int& number) {
@@ -345,47 +339,18 @@ std::string CheckCombination(const CCliOptions& options, bool batch) {
 }  // namespace
 
 std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& options) {
+    const CCommandLine line = ReadCommandLine(argc, argv);
     bool batch = false;
-    bool optionsEnded = false;
     std::string_view fieldOfViewText;
-    std::vector<std::string_view> valuesGiven;  // an option's value given twice cannot mean both
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (optionsEnded || !LooksLikeOption(arg)) {
-            options.inputs.emplace_back(arg);
+    for (const CArgument& argument : line.arguments) {
+        if (argument.option == nullptr) {
+            options.inputs.emplace_back(argument.value);
             continue;
         }
-        // Options with a value take it from the next argument or after '=' ("--digits=5").
-        std::string_view name(arg);
-        std::optional<std::string_view> attached;
-        if (const auto equals = name.find('='); equals != std::string_view::npos) {
-            attached = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        const bool takesValue = name == "--digits" || name == "--fov" || name == "--description" ||
-                                name == "--jobs" || name == "--scene" || name == "--viewpoint" ||
-                                name == "--def" || name == "--duration" || name == "--add-tour" ||
-                                name == "--ortho" || name == "--aspect" || name == "--near" || name == "--far";
-        if (attached && !takesValue) return "option '" + Printable(name) + "' takes no value";
-        std::string_view value;
-        if (takesValue) {
-            for (const std::string_view given : valuesGiven) {
-                if (given == name) return std::string(name) + " is given twice";
-            }
-            valuesGiven.push_back(name);
-            if (attached) {
-                value = *attached;
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                return std::string(name) + " needs a value";
-            }
-        }
-
+        const std::string_view name = argument.option->name;
+        const std::string_view value = argument.value;
         std::string error;
-        if (name == "--") {
-            optionsEnded = true;
-        } else if (name == "--help" || name == "-h") {
+        if (name == "--help" || name == "-h") {
             options.mode = CCliOptions::Mode::kHelp;
             return {};
         } else if (name == "--version") {
@@ -453,11 +418,11 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.aspect = aspect;
         } else if (name == "--view-all") {
             options.viewAll = true;
-        } else {
-            return "unknown option '" + Printable(arg) + "'";
         }
+        // The renderer's options are the renderer's to read; out of its modes they are refused below.
         if (!error.empty()) return error;
     }
+    if (!line.error.empty()) return line.error;
     if (batch) options.mode = CCliOptions::Mode::kBatch;
     if (options.scene) options.mode = CCliOptions::Mode::kScene;
     if (options.tour) options.mode = CCliOptions::Mode::kTour;
@@ -466,5 +431,7 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         const std::string error = FieldOfViewProblem(fieldOfViewText, *options.fieldOfView, options.decimals);
         if (!error.empty()) return error;
     }
-    return CheckCombination(options, batch);
+    if (std::string problem = CheckCombination(options, batch); !problem.empty()) return problem;
+    // What the checks above do not name: the renderer's options without a picture, say.
+    return line.OptionOutOfMode();
 }
