@@ -3,6 +3,7 @@
 // are ovix-cli's, so they are taken out of the arguments the renderer gets).
 #pragma once
 
-// -1 when the renderer may go ahead (argv, null-terminated, has lost --strict and --verbose);
+// -1 when the renderer may go ahead (argv, null-terminated, has lost --strict and --verbose for
+// a picture of one camera);
 // else the exit status, the messages written: 2 for a usage error, 1 for a camera that failed.
 int CheckRenderArguments(int argc, char** argv);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "args/command_line.h"
 #include "render/contact_sheet.h"
 #include "render/egl_offscreen.h"
 #include "render/gl_on_thread.h"
@@ -54,38 +55,24 @@ struct CRenderOptions {
 
 // Empty on success, else what is wrong.
 std::string Parse(int argc, char** argv, CRenderOptions& options) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg(argv[i]);
-        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-' &&
-                            !(arg[1] >= '0' && arg[1] <= '9') && arg[1] != '.' && arg[1] != ' ';
-        if (!option) {
-            options.inputs.emplace_back(arg);
+    const CCommandLine line = ReadCommandLine(argc, argv);
+    if (!line.error.empty()) return line.error;
+    if (line.mode != kRenderMode && line.mode != kRenderAllMode) {
+        return "expected --render, --render-all or --render-frames, got " + std::string(ModeName(line.mode));
+    }
+    if (std::string problem = line.OptionOutOfMode(); !problem.empty()) return problem;
+    for (const CArgument& argument : line.arguments) {
+        if (argument.option == nullptr) {
+            options.inputs.emplace_back(argument.value);
             continue;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string_view name = arg, value;
-        bool attached = false;
-        if (const auto equals = arg.find('='); equals != std::string_view::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            attached = true;
-        }
+        const std::string_view name = argument.option->name;
+        const std::string_view value = argument.value;
+        // ovix-cli's own, read there: the deadline and the camera's checks.
+        if (name == "--timeout" || name == "--strict" || name == "--verbose") continue;
         if (name == "--force" || name == "--vet") {
-            if (attached) return "option '" + std::string(name) + "' takes no value";
             (name == "--force" ? options.force : options.vet) = true;
             continue;
-        }
-        const bool takesValue = name == "--render" || name == "--size" || name == "--fov" ||
-                                name == "--scene" || name == "--viewpoint" || name == "--render-all" ||
-                                name == "--ortho";
-        if (!takesValue) return "option '" + std::string(name) + "' does not go with --render";
-        if (!attached) {
-            if (i + 1 >= argc) return std::string(name) + " needs a value";
-            value = argv[++i];
         }
         if (name == "--render") {
             if (value.empty()) return "--render needs a file name";
@@ -118,7 +105,7 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             options.ortho = size;
         } else if (name == "--scene") {
             options.scene = value;
-        } else {
+        } else if (name == "--viewpoint") {
             if (value.empty()) return "--viewpoint needs a number, a DEF name or a path through the Inlines (House/Door)";
             options.viewpoint = value;
         }
