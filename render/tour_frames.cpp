@@ -21,7 +21,7 @@
 
 #include "args/command_line.h"
 #include "camera/tour_path.h"
-#include "cli/tour_keys.h"
+#include "camera/tour_keys.h"
 #include "render/egl_offscreen.h"
 #include "render/gl_on_thread.h"
 #include "render/frame_workers.h"
@@ -254,7 +254,8 @@ int RunTourFrames(int argc, char** argv) {
     }
     std::vector<CTourKey> keys;
     std::vector<long long> lines;
-    if (const int status = ReadTourKeys(options.keys, options.strict, keys, lines); status != 0) return status;
+    if (const int status = ReadTourKeys(options.keys, options.strict, keys, lines,
+                                        [](const std::string& line) { std::fprintf(stderr, "ovix-cli: %s\n", line.c_str()); }); status != 0) return status;
     const CTourPath path(std::move(keys), options.evenTime);
 
     // duration x fps frames at t = k / fps; without --loop the end is drawn as well.
