@@ -25,6 +25,8 @@
 #include "render/scene_renderer.h"
 #include "render/tour_frames.h"
 #include "render/picture_size.h"
+#include "render/scene_bounds.h"
+#include "render/scene_camera.h"
 #include "scene/model/scene_model_load.h"
 #include "scene/model/viewpoint_pick.h"
 #include "scene/read/inline_files.h"
@@ -33,9 +35,11 @@
 namespace {
 
 const char kUsage[] =
-    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE | --ortho SIZE] [--scene FILE] POSITION TARGET UP\n"
-    "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n"
-    "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n";
+    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE | --ortho SIZE] [--scene FILE] [--view-all]\n"
+    "                POSITION TARGET UP\n"
+    "       ovix-cli --scene FILE [--viewpoint SEL] --render OUT.png [--size WxH] [--view-all]\n"
+    "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n"
+    "       ovix-cli --scene FILE --bounds [--json]\n";
 
 struct CRenderOptions {
     std::string out;
@@ -50,6 +54,7 @@ struct CRenderOptions {
     bool sizeGiven = false;
     std::string all;  // --render-all: every Viewpoint, into this sheet or folder
     std::optional<double> ortho;  // a parallel projection showing this height
+    bool viewAll = false;  // the camera backed off along its view until the whole scene fits
     std::vector<std::string> inputs;
 };
 
@@ -70,8 +75,8 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
         const std::string_view value = argument.value;
         // ovix-cli's own, read there: the deadline and the camera's checks.
         if (name == "--timeout" || name == "--strict" || name == "--verbose") continue;
-        if (name == "--force" || name == "--vet") {
-            (name == "--force" ? options.force : options.vet) = true;
+        if (name == "--force" || name == "--vet" || name == "--view-all") {
+            (name == "--force" ? options.force : name == "--vet" ? options.vet : options.viewAll) = true;
             continue;
         }
         if (name == "--render") {
@@ -129,6 +134,14 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
         if (!options.inputs.empty()) return "--viewpoint takes no POSITION, TARGET or UP";
         return {};
     }
+    if (options.viewAll && options.scene.empty()) return "--view-all needs --scene FILE: it frames the scene";
+    // No camera typed: the scene's own, its first Viewpoint or the one that shows it whole.
+    if (options.inputs.empty() && !options.scene.empty()) {
+        if (options.fovGiven || options.ortho) {
+            return "--fov and --ortho go with a typed camera: the scene's own camera has its own";
+        }
+        return {};
+    }
     if (options.fovGiven && options.ortho) return "--fov and --ortho do not go together";
     if (options.inputs.size() != 3) {
         return "--render expects POSITION, TARGET and UP, got " + std::to_string(options.inputs.size()) +
@@ -159,6 +172,18 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // A tour's frames: one run for all of them.
     if (WantsTourFrames(argc, argv)) return RunTourFrames(argc, argv);
+    if (const CCommandLine line = ReadCommandLine(argc, argv); line.mode == kBoundsMode) {
+        const std::optional<std::string_view> scene = line.Value("--scene");
+        std::string problem = line.error.empty() ? line.OptionOutOfMode() : line.error;
+        if (problem.empty() && (!scene || scene->empty())) problem = "--bounds needs --scene FILE";
+        if (problem.empty() && !line.Inputs().empty()) problem = "--bounds takes no POSITION, TARGET or UP";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "ovix-cli: %s\n%s", Printable(problem).c_str(), kUsage);
+            return 2;
+        }
+        GuardOpens(true);
+        Leave(PrintSceneBounds(std::string(*scene), line.Has("--json")));
+    }
     CRenderOptions options;
     const std::string problem = Parse(argc, argv, options);
     if (!problem.empty()) {
@@ -199,7 +224,21 @@ int main(int argc, char** argv) {
     CGlOnThread glMaker(gl, options.width, options.height, platform ? platform : "");
 
     CRenderCamera camera;
-    if (!options.viewpoint.empty()) {
+    // No camera typed: the first Viewpoint, or else (once the scene is read) the whole scene.
+    bool wholeScene = false;
+    if (options.viewpoint.empty() && options.inputs.empty()) {
+        CSceneModel model;
+        std::string error;
+        if (LoadScene(options.scene, model, &error) != 0) {
+            Say(options.scene + error);
+            Leave(1);
+        }
+        if (const std::optional<CViewpointPick> first = FirstViewpoint(model)) {
+            camera = PickCamera(*first);
+        } else {
+            wholeScene = true;
+        }
+    } else if (!options.viewpoint.empty()) {
         // The Viewpoint's own world frame, read before any GL is made.
         CSceneModel model;
         CViewpointPick pick;
@@ -216,9 +255,7 @@ int main(int argc, char** argv) {
             Say(options.scene + ": " + error);
             Leave(1);
         }
-        const CWorldCamera& world = *pick.world;
-        camera = MakeRenderCamera(world.position, world.position.Add(world.direction), world.up, pick.fieldOfView);
-        camera.orthoHeight = pick.orthoHeight;
+        camera = PickCamera(pick);
     } else {
         CVector3 points[3];
         const char* names[3] = {"position", "target", "up"};
@@ -253,6 +290,18 @@ int main(int argc, char** argv) {
             Leave(2);
         }
     }
+    if (wholeScene) {
+        const std::optional<CWholeScene> whole = WholeSceneCamera(renderer, options.fieldOfView);
+        if (!whole) {
+            Say(options.scene + ": the scene has no Viewpoint and draws nothing, so there is nothing to picture");
+            Leave(1);
+        }
+        camera = whole->camera;
+        // Said, so that a script can start from it: the camera the Preview's boxes would get.
+        Say(options.scene + ": no Viewpoint; drawn whole from position " + whole->texts.position + ", target " +
+            whole->texts.target + ", up " + whole->texts.up);
+    }
+    if (options.viewAll) camera = FrameWholeScene(camera, renderer);
     renderer.Draw(camera, options.width, options.height);
     GuardOpens(false);
     for (const std::string& message : renderer.TakeMessages()) Say(message);

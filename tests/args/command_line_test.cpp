@@ -51,6 +51,8 @@ const GrammarCase kCases[] = {
     {"AddTour", {"--scene", "s.wrl", "--add-tour", "keys.txt", "--def", "Fly"}, kAddTourMode, {}, ""},
     {"RenderCamera", With({"--render", "o.png", "--size", "64x48", "--timeout", "5"}), kRenderMode, kCamera, ""},
     {"RenderViewpoint", {"--scene", "s.wrl", "--viewpoint", "1", "--render", "o.png"}, kRenderMode, {}, ""},
+    {"RenderTheScenesOwnCamera", {"--scene", "s.wrl", "--render", "o.png", "--view-all"}, kRenderMode, {}, ""},
+    {"Bounds", {"--scene", "s.wrl", "--bounds", "--json"}, kBoundsMode, {}, ""},
     {"RenderAll", {"--scene", "s.wrl", "--render-all", "d/", "--size", "32x24"}, kRenderAllMode, {}, ""},
     // The values of --duration and --fps are no camera, nor is the folder.
     {"FramesFromAFile", {"--tour", "k.txt", "--loop", "--duration", "2", "--fps", "2", "--render-frames", "d"},
