@@ -20,11 +20,11 @@ int CheckRenderArguments(int argc, char** argv) {
     const bool camera = line.mode == kRenderMode && !line.Has("--viewpoint");
     const bool strict = line.Has("--strict"), verbose = line.Has("--verbose");
     if (line.mode == kRenderMode) {
-        // Ours, not the renderer's: every other word goes through as it was, "--" too.
+        // Ours, not the renderer's: every other word goes through as it was, "--" too (and
+        // --verbose, which also has the renderer name all it left out of the scene).
         std::vector<bool> dropped(static_cast<std::size_t>(argc), false);
         for (const CArgument& argument : line.arguments) {
-            if (argument.option != nullptr &&
-                (argument.option->name == "--strict" || argument.option->name == "--verbose")) {
+            if (argument.option != nullptr && argument.option->name == "--strict") {
                 dropped[static_cast<std::size_t>(argument.index)] = true;
             }
         }

@@ -55,6 +55,7 @@ struct CRenderOptions {
     std::string all;  // --render-all: every Viewpoint, into this sheet or folder
     std::optional<double> ortho;  // a parallel projection showing this height
     bool viewAll = false;  // the camera backed off along its view until the whole scene fits
+    bool verbose = false;  // name all that was left out of the scene, also what no still shows
     std::vector<std::string> inputs;
 };
 
@@ -73,10 +74,11 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
         }
         const std::string_view name = argument.option->name;
         const std::string_view value = argument.value;
-        // ovix-cli's own, read there: the deadline and the camera's checks.
-        if (name == "--timeout" || name == "--strict" || name == "--verbose") continue;
-        if (name == "--force" || name == "--vet" || name == "--view-all") {
-            (name == "--force" ? options.force : name == "--vet" ? options.vet : options.viewAll) = true;
+        // ovix-cli's own, read there: the deadline and the camera's strict check.
+        if (name == "--timeout" || name == "--strict") continue;
+        if (name == "--force" || name == "--vet" || name == "--view-all" || name == "--verbose") {
+            (name == "--force" ? options.force : name == "--vet" ? options.vet
+                                                 : name == "--view-all" ? options.viewAll : options.verbose) = true;
             continue;
         }
         if (name == "--render") {
@@ -272,6 +274,7 @@ int main(int argc, char** argv) {
     }
 
     CSceneRenderer renderer;
+    renderer.SetVerbose(options.verbose);
     std::string error;
     GuardOpens(true);
     const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);

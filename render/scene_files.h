@@ -32,6 +32,9 @@ public:
     CSceneFiles& operator=(const CSceneFiles&) = delete;
     ~CSceneFiles();
 
+    // Name also what was left out that changes no still picture (a Viewpoint's centerOfRotation).
+    void SetVerbose(bool verbose) { m_verbose = verbose; }
+
     // Its EXTERNPROTO files are read through this, and told of each file read.
     void SetProtoFetcher(CExternProtoFetcher* fetcher) { m_protos = fetcher; }
 
@@ -80,6 +83,7 @@ private:
     void NoteLimits(const std::string& shown, const CVrml97Text& text);
 
     CSceneLimits m_limits;
+    bool m_verbose = false;
     CExternProtoFetcher* m_protos = nullptr;
     struct CReading {
         CFileId id;

@@ -2,7 +2,8 @@
 """Every scene can be pictured, as a process with no display: with no camera typed, --render draws
 the scene's first Viewpoint or, where it has none, the camera that shows it whole (and says which);
 --render-all gives such a scene that camera as its one cell; --view-all frames the whole scene along
-the camera's own view; --bounds prints the scene's box in the world.
+the camera's own view; --bounds prints the scene's box in the world. What is left out of a scene
+that no still picture shows (a Viewpoint's centerOfRotation) is named only with --verbose.
 Usage: scene_camera_test.py OVIX_CLI"""
 import json
 import os
@@ -137,6 +138,19 @@ class SceneCamera(unittest.TestCase):
         status, out, err = self.run_cli("--bounds", "--json")
         self.assertEqual((status, out), (2, ""))
         self.assertIn("--bounds needs --scene FILE", err)
+
+    def test_what_no_still_shows_is_left_out_quietly(self):
+        scene = os.path.join(self.tmp, "exported.wrl")
+        with open(scene, "w") as f:
+            f.write("#VRML V2.0 utf8\nViewpoint { position 0 0 10 centerOfRotation 0 0 0 }\n"
+                    "TouchSensor { description \"press\" }\nShape { geometry Box { solid TRUE } }\n")
+        line = f"ovix-cli: {scene}: left out what VRML97 has no form for: "
+        for extra, said in (([], "Box.solid"), (["--verbose"], "Box.solid, TouchSensor.description, "
+                                                                "Viewpoint.centerOfRotation")):
+            for camera in ([], ["--viewpoint", "1"]):
+                with self.subTest(extra=extra, camera=camera):
+                    _, err = self.picture("q.png", "--scene", scene, *camera, *extra)
+                    self.assertEqual(err, line + said + "\n")
 
 
 if __name__ == "__main__":
