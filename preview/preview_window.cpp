@@ -312,9 +312,13 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
 CPreviewWindow::~CPreviewWindow() { SaveGeometry(); }
 
 void CPreviewWindow::SetCamera(const std::string& position, const std::string& target, const std::string& up) {
-    // Steering writes the boxes with the decimals the calculator's Update now writes them with.
+    // Steering writes the boxes with the decimals the calculator's Update now writes them with,
+    // and a coordinate that rounds to zero as 0: a frame just off the origin is no "-0".
     const int decimals = CalculatorDigits();
-    m_navigation->SetBoxText([decimals](const CVector3& v) { return v.Format(decimals); }, std::pow(10.0, -decimals));
+    const auto boxText = [decimals](const CVector3& v) {
+        return SceneNumber(v.x, decimals) + ' ' + SceneNumber(v.y, decimals) + ' ' + SceneNumber(v.z, decimals);
+    };
+    m_navigation->SetBoxText(boxText, std::pow(10.0, -decimals));
     m_navigation->Shown(position, target, up);
     m_tour->Shown(decimals, m_fieldOfView);
     CVector3 points[3];
