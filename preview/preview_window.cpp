@@ -333,6 +333,10 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
     m_view->SetCamera(camera);
 }
 
+bool CPreviewWindow::CalculatorShortNumbers() const {
+    return !m_scenePath.isEmpty() && m_chosen > 0 && m_digits->IsAuto();
+}
+
 int CPreviewWindow::CalculatorDigits() const {
     if (m_scenePath.isEmpty()) return 2;
     const int automatic = m_chosen > 0 ? m_autoDigits[static_cast<std::size_t>(m_chosen - 1)] : m_sceneDigits;

@@ -409,6 +409,10 @@ void RunDigitsScript(const std::string& work) {
         // Viewpoint written back unchanged keeps its numbers.
         OpenIn(preview, scene);
         EXPECT_NE(dlg.m_strResult.find("0.135"), std::string::npos) << dlg.m_strResult;
+        // Its numbers as the file writes them, without the zeros the scene's four decimals would add.
+        EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 0.135 0.15");
+        EXPECT_EQ(dlg.m_strResult.rfind("Viewpoint { position 0 0.135 0.15 orientation -1 0 0 0.7328", 0), 0u)
+            << dlg.m_strResult;
         const std::string before = ReadAll(scene);
         WriteToScene(preview, QMessageBox::Yes);
         CSceneModel model;
