@@ -282,8 +282,9 @@ void RunViewpointScript(const std::string& work) {
         EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "15 0 0");
         EXPECT_EQ(BoxText(window, IDC_TARGET).toStdString(), "2.35 0 0");
         EXPECT_EQ(BoxText(window, IDC_UP).toStdString(), "0 1 0");
-        // The calculator keeps the sign bit of its zero, as it always has.
-        EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 15 0 0 orientation 0 1 -0 1.57 }");
+        // A scene's Viewpoint at Auto reads as a file writes it: no zero is "-0" (the calculator's
+        // own line, at Digits 2 or with no scene, keeps the sign bit of its zero).
+        EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 15 0 0 orientation 0 1 0 1.57 }");
         EXPECT_FALSE(MessageOf(preview)->text().contains(QStringLiteral("Update"))) << MessageOf(preview)->text().toStdString();
 
         // Cancelled, the file is as it was; confirmed, it lists the new position.
