@@ -28,6 +28,10 @@ public:
     // The precise solver (PreciseOrientation) instead of the calculator's own: ovix-cli sets it
     // whenever --digits is given; the window never does.
     bool m_bPrecise = false;
+    // Each rewritten number with at most m_nDecimals, the zeros after its last significant
+    // decimal dropped and a zero never "-0": the Preview sets it while a scene's own Viewpoint is
+    // in the boxes, so that they read as the file writes them ("0.5 10 15", not "0.5000 10 15").
+    bool m_bShortNumbers = false;
 
 protected:
     // Moves the texts between the members and whatever shows them: into the members when

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/camera_notes.h"
+#include "camera/camera_notes.h"
 #include "text/node_name.h"
 #include "text/one_line_text.h"
 #include "cli/output.h"

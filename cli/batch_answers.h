@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/answer_writer.h"
-#include "cli/batch_reader.h"
+#include "camera/batch_reader.h"
 #include "cli/options.h"
 
 class CBatchAnswers {

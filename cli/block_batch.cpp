@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "cli/batch_answers.h"
-#include "cli/batch_reader.h"
+#include "camera/batch_reader.h"
 
 namespace {
 

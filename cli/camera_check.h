@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calc/calc_core.h"
-#include "cli/camera_notes.h"
+#include "camera/camera_notes.h"
 
 struct CCameraCheck {
     CCalcCore calc;  // after ComputeOrientation: the rewritten texts and the orientation

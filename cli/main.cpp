@@ -12,10 +12,10 @@
 
 #include "cli/answer_writer.h"
 #include "cli/batch_answers.h"
-#include "cli/batch_reader.h"
+#include "camera/batch_reader.h"
 #include "cli/block_batch.h"
 #include "cli/camera_check.h"
-#include "cli/camera_notes.h"
+#include "camera/camera_notes.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/render_arguments.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "args/command_line.h"
 #include "text/one_line_text.h"
 #include "calc/x3d_only_fields.h"
 #include "geometry/format_number.h"
@@ -26,8 +27,9 @@ const char kCliUsage[] =
     "       ovix-cli --scene FILE --add-tour KEYS [--def NAME] [OPTION]... [--in-place]\n"
     "       ovix-cli --tour KEYS --render-frames DIR [--fps N] [--size WxH] [--scene FILE]\n"
     "       ovix-cli --render OUT.png [--size WxH] [--fov ANGLE] [--scene FILE] POSITION TARGET UP\n"
-    "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n"
+    "       ovix-cli --scene FILE [--viewpoint SEL] --render OUT.png [--size WxH] [--view-all]\n"
     "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n"
+    "       ovix-cli --scene FILE --bounds [--json]\n"
     "       ovix-cli --help | --version\n"
     "\n"
     "Prints the VRML Viewpoint line for a camera at POSITION looking at TARGET with UP as its\n"
@@ -42,7 +44,9 @@ const char kCliUsage[] =
     "                        (with --x3d, or an X3D scene); --aspect W:H its width (4:3)\n"
     "  --near D, --far D     add nearDistance, farDistance (X3D 4; with --x3d, or an X3D scene)\n"
     "  --view-all            add viewAll TRUE (X3D 4; with --x3d, or an X3D scene)\n"
-    "  --verbose             also write the rewritten inputs and the orientation to standard error\n"
+    "  --verbose             also write the rewritten inputs and the orientation to standard error;\n"
+    "                        with --render, also name what was left out of the scene that no\n"
+    "                        still picture shows (a Viewpoint's centerOfRotation, sensors)\n"
     "  --strict              refuse a camera where the calculator would guess (a word read as 0,\n"
     "                        a fourth number, decimal commas, no defined orientation): status 1\n"
     "  --batch               read lines of nine numbers (position, target, up) from FILE or\n"
@@ -89,9 +93,16 @@ const char kCliUsage[] =
     "                        VRML97 or X3D file, also gzipped), or a ground grid, the axes,\n"
     "                        a yellow ball at TARGET and a cyan one along UP; with\n"
     "                        --viewpoint SEL, from that Viewpoint of the scene (its world\n"
-    "                        place and fieldOfView)\n"
+    "                        place and fieldOfView); with --scene and no camera, from the\n"
+    "                        scene's first Viewpoint, or where it has none from the camera that\n"
+    "                        shows it whole from the front (named on standard error)\n"
+    "  --view-all            with --render and --scene: back the camera off along its own view\n"
+    "                        until the whole scene fits\n"
     "  --render-all OUT      every Viewpoint of --scene: a contact sheet OUT.png of labelled\n"
-    "                        pictures, or one PNG each in the folder OUT/\n"
+    "                        pictures, or one PNG each in the folder OUT/; a scene with no\n"
+    "                        Viewpoint gets one, whole.png, from the camera that shows it whole\n"
+    "  --bounds              print the box the shapes of --scene fill, in world coordinates:\n"
+    "                        lines min, max, center and size (with --json one object)\n"
     "  --size WxH            the picture's size for --render, 1 to 8192 each (default 640x480;\n"
     "                        320x240 a picture for --render-all)\n"
     "  --timeout S           stop --render after S seconds (default 60)\n"
@@ -104,13 +115,6 @@ const char kCliUsage[] =
 const char kCliTryHelp[] = "Try 'ovix-cli --help' for more information.\n";
 
 namespace {
-
-// "-5 0 0", "-.5 1 2" and "- 1" are input texts, not options.
-bool LooksLikeOption(const char* arg) {
-    if (arg[0] != '-' || arg[1] == '\0') return false;
-    const char next = arg[1];
-    return !(next >= '0' && next <= '9') && next != '.' && next != ' ';
-}
 
 // A whole number from low to high, or what is wrong with it.
 std::string ReadWholeNumber(std::string_view name, std::string_view text, int low, int high, int& number) {
@@ -350,47 +354,18 @@ std::string CheckCombination(const CCliOptions& options, bool batch) {
 }  // namespace
 
 std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& options) {
+    const CCommandLine line = ReadCommandLine(argc, argv);
     bool batch = false;
-    bool optionsEnded = false;
     std::string_view fieldOfViewText;
-    std::vector<std::string_view> valuesGiven;  // an option's value given twice cannot mean both
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (optionsEnded || !LooksLikeOption(arg)) {
-            options.inputs.emplace_back(arg);
+    for (const CArgument& argument : line.arguments) {
+        if (argument.option == nullptr) {
+            options.inputs.emplace_back(argument.value);
             continue;
         }
-        // Options with a value take it from the next argument or after '=' ("--digits=5").
-        std::string_view name(arg);
-        std::optional<std::string_view> attached;
-        if (const auto equals = name.find('='); equals != std::string_view::npos) {
-            attached = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        const bool takesValue = name == "--digits" || name == "--fov" || name == "--description" ||
-                                name == "--jobs" || name == "--scene" || name == "--viewpoint" ||
-                                name == "--def" || name == "--duration" || name == "--add-tour" ||
-                                name == "--ortho" || name == "--aspect" || name == "--near" || name == "--far";
-        if (attached && !takesValue) return "option '" + Printable(name) + "' takes no value";
-        std::string_view value;
-        if (takesValue) {
-            for (const std::string_view given : valuesGiven) {
-                if (given == name) return std::string(name) + " is given twice";
-            }
-            valuesGiven.push_back(name);
-            if (attached) {
-                value = *attached;
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                return std::string(name) + " needs a value";
-            }
-        }
-
+        const std::string_view name = argument.option->name;
+        const std::string_view value = argument.value;
         std::string error;
-        if (name == "--") {
-            optionsEnded = true;
-        } else if (name == "--help" || name == "-h") {
+        if (name == "--help" || name == "-h") {
             options.mode = CCliOptions::Mode::kHelp;
             return {};
         } else if (name == "--version") {
@@ -460,11 +435,11 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.aspect = aspect;
         } else if (name == "--view-all") {
             options.viewAll = true;
-        } else {
-            return "unknown option '" + Printable(arg) + "'";
         }
+        // The renderer's options are the renderer's to read; out of its modes they are refused below.
         if (!error.empty()) return error;
     }
+    if (!line.error.empty()) return line.error;
     if (batch) options.mode = CCliOptions::Mode::kBatch;
     if (options.scene) options.mode = CCliOptions::Mode::kScene;
     if (options.tour) options.mode = CCliOptions::Mode::kTour;
@@ -473,5 +448,7 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
         const std::string error = FieldOfViewProblem(fieldOfViewText, *options.fieldOfView, options.decimals);
         if (!error.empty()) return error;
     }
-    return CheckCombination(options, batch);
+    if (std::string problem = CheckCombination(options, batch); !problem.empty()) return problem;
+    // What the checks above do not name: the renderer's options without a picture, say.
+    return line.OptionOutOfMode();
 }

@@ -4,52 +4,41 @@
 #include <string_view>
 #include <vector>
 
+#include "args/command_line.h"
 #include "cli/camera_check.h"
 #include "cli/options.h"
 #include "cli/output.h"
 
 int CheckRenderArguments(int argc, char** argv) {
-    static constexpr std::string_view kValued[] = {"--render", "--size", "--fov", "--scene", "--viewpoint"};
-    bool strict = false, verbose = false, optionsEnded = false;
-    std::vector<std::string_view> seen;
-    std::vector<std::string> inputs;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9') &&
-                            arg[1] != '.' && arg[1] != ' ';
-        if (option && (arg == "--strict" || arg == "--verbose")) {
-            (arg == "--strict" ? strict : verbose) = true;
-            continue;
-        }
-        argv[kept++] = argv[i];
-        if (!option) {
-            inputs.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::string_view name = arg.substr(0, arg.find('='));
-        for (const std::string_view valued : kValued) {
-            if (name != valued) continue;
-            for (const std::string_view before : seen) {
-                if (before == name) {
-                    ErrorMessage("ovix-cli: %.*s is given twice\n%s", static_cast<int>(name.size()), name.data(),
-                                 kCliTryHelp);
-                    return 2;
-                }
-            }
-            seen.push_back(valued);
-            // The value is no option and no input.
-            if (name.size() == arg.size() && i + 1 < argc) argv[kept++] = argv[++i];
-        }
+    const CCommandLine line = ReadCommandLine(argc, argv);
+    std::string problem = line.error.empty() ? line.OptionOutOfMode() : line.error;
+    if (!problem.empty()) {
+        ErrorMessage("ovix-cli: %s\n%s", problem.c_str(), kCliTryHelp);
+        return 2;
     }
-    argv[kept] = nullptr;
-    // The renderer says what is wrong with any other count (a Viewpoint of the scene has none).
-    if (inputs.size() != 3) return -1;
-    const CCameraCheck check = CheckCamera(inputs[0], inputs[1], inputs[2], 2, false, strict);
+    // Only a picture of one camera is checked here: the inputs of the other modes are files.
+    const bool camera = line.mode == kRenderMode && !line.Has("--viewpoint");
+    const bool strict = line.Has("--strict"), verbose = line.Has("--verbose");
+    if (line.mode == kRenderMode) {
+        // Ours, not the renderer's: every other word goes through as it was, "--" too (and
+        // --verbose, which also has the renderer name all it left out of the scene).
+        std::vector<bool> dropped(static_cast<std::size_t>(argc), false);
+        for (const CArgument& argument : line.arguments) {
+            if (argument.option != nullptr && argument.option->name == "--strict") {
+                dropped[static_cast<std::size_t>(argument.index)] = true;
+            }
+        }
+        int kept = 1;
+        for (int i = 1; i < argc; ++i) {
+            if (!dropped[static_cast<std::size_t>(i)]) argv[kept++] = argv[i];
+        }
+        argv[kept] = nullptr;
+    }
+    const std::vector<std::string_view> inputs = line.Inputs();
+    // The renderer says what is wrong with any other count.
+    if (!camera || inputs.size() != 3) return -1;
+    const CCameraCheck check =
+        CheckCamera(std::string(inputs[0]), std::string(inputs[1]), std::string(inputs[2]), 2, false, strict);
     ReportCamera(check, verbose);
     return check.notes.errors.empty() ? -1 : 1;
 }

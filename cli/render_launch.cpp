@@ -18,33 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "args/command_line.h"
 #include "text/printable.h"
 
 extern char** environ;
 
-namespace {
-
-// Options of ovix-cli that take a value: the value is not an option itself.
-bool TakesValue(std::string_view arg) {
-    return arg == "--description" || arg == "--digits" || arg == "--fov" || arg == "--jobs" || arg == "--size" ||
-           arg == "--scene" || arg == "--viewpoint" || arg == "--timeout" || arg == "--duration" || arg == "--fps" ||
-           arg == "--video" || arg == "--def" || arg == "--ortho" || arg == "--aspect" || arg == "--near" ||
-           arg == "--far" || arg == "--render-frames" || arg == "--render-all";
-}
-
-}  // namespace
-
 bool WantsRender(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        if (arg == "--") return false;
-        if (arg == "--render" || arg.starts_with("--render=") || arg == "--render-frames" ||
-            arg.starts_with("--render-frames=") || arg == "--render-all" || arg.starts_with("--render-all=")) {
-            return true;
-        }
-        if (TakesValue(arg)) ++i;
-    }
-    return false;
+    return (ReadCommandLine(argc, argv).mode & kRendererModes) != 0;
 }
 
 namespace {
@@ -90,21 +70,10 @@ std::vector<std::string> HelperEnvironment(const std::string& helper) {
 // Takes --timeout S (or --timeout=S) out of the arguments: the deadline is ours, not the
 // helper's. Empty, or what is wrong with it.
 std::string TakeTimeout(std::vector<char*>& args, double& seconds) {
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string_view arg(args[i]);
-        if (arg == "--") break;
-        std::string_view value;
-        std::size_t taken = 1;
-        if (arg == "--timeout") {
-            if (i + 1 >= args.size()) return "--timeout needs a number of seconds";
-            value = args[i + 1];
-            taken = 2;
-        } else if (arg.starts_with("--timeout=")) {
-            value = arg.substr(10);
-        } else {
-            if (TakesValue(arg)) ++i;
-            continue;
-        }
+    const CCommandLine line = ReadCommandLine(static_cast<int>(args.size()), args.data());
+    for (const CArgument& argument : line.arguments) {
+        if (argument.option == nullptr || argument.option->name != "--timeout") continue;
+        const std::string_view value = argument.value;
         double number = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(number > 0) ||
@@ -112,8 +81,9 @@ std::string TakeTimeout(std::vector<char*>& args, double& seconds) {
             return "--timeout: expected a number of seconds, more than 0, got '" + Printable(value) + "'";
         }
         seconds = number;
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + taken));
-        --i;
+        const auto first = args.begin() + argument.index;
+        args.erase(first, first + argument.count);
+        break;  // given once: the reader refuses it twice
     }
     return {};
 }

@@ -18,6 +18,7 @@
 #include "scene/model/viewpoint_world.h"
 #include "scene/edit/viewpoint_edits.h"
 #include "scene/model/listing.h"
+#include "scene/model/viewpoint_pick.h"
 #include "scene/edit/replace_file.h"
 #include "scene/edit/rewrite.h"
 #include "scene/model/scene_model_load.h"
@@ -190,6 +191,17 @@ int RunScene(const CCliOptions& options, COutput& output) {
         const int found = ResolveInlineSelector(model, *options.viewpoint, &target, &error);
         if (found == 1) return Fail(shown, ": " + error, 1);
         if (found == 0) return RunInlinedRewrite(options, model, target, shown, output);
+        // A number past the file's own Viewpoints, where its Inlines have some: say how those are named.
+        const std::string& selector = *options.viewpoint;
+        const bool number = !selector.empty() && selector.size() < 10 &&
+                            selector.find_first_not_of("0123456789") == std::string::npos;
+        const std::size_t own = model.places.size();
+        if (number && (std::stoul(selector) < 1 || std::stoul(selector) > own)) {
+            if (const std::string hint = InlinedViewpointsHint(model); !hint.empty()) {
+                return Fail(shown, ": there is no Viewpoint " + selector + " (the scene lists " + std::to_string(own) +
+                                       ")" + hint, 1);
+            }
+        }
     }
     if (options.viewpoint || options.add) {
         const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};

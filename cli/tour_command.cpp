@@ -10,7 +10,7 @@
 #include "camera/tour_text.h"
 #include "cli/batch_answers.h"
 #include "cli/scene_command.h"
-#include "cli/tour_keys.h"
+#include "camera/tour_keys.h"
 #include "geometry/format_number.h"
 #include "scene/edit/nodes_add.h"
 #include "scene/edit/replace_file.h"
@@ -40,7 +40,8 @@ int MakeTour(const CCliOptions& options, const std::string& keysFile, CTourText&
     }
     std::vector<CTourKey> keys;
     std::vector<long long> lines;
-    if (const int status = ReadTourKeys(keysFile, options.strict, keys, lines); status != 0) return status;
+    if (const int status = ReadTourKeys(keysFile, options.strict, keys, lines,
+                                        [](const std::string& line) { ErrorMessage("ovix-cli: %s\n", line.c_str()); }); status != 0) return status;
 
     const CTourPath path(std::move(keys), options.evenTime);
     const CTourAnimation animation =

@@ -23,6 +23,8 @@ CDigitsSetting::CDigitsSetting(QWidget* parent) : QComboBox(parent) {
     });
 }
 
+bool CDigitsSetting::IsAuto() const { return currentData().toInt() == 0; }
+
 int CDigitsSetting::Decimals(int automatic) const {
     const int chosen = currentData().toInt();
     return chosen == 0 ? automatic : chosen;

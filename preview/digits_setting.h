@@ -11,4 +11,5 @@ public:
 
     // The decimals chosen, or auto when the setting is Auto.
     int Decimals(int automatic) const;
+    bool IsAuto() const;
 };

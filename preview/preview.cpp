@@ -15,11 +15,13 @@ namespace {
 using ShowFunction = void (*)(QWidget*, const char*, const char*, const char*, bool, const char*);
 using UpdateFunction = void (*)(const char*, const char*, const char*);
 using DigitsFunction = int (*)();
+using ShortNumbersFunction = bool (*)();
 
 struct PreviewModule {
     ShowFunction show = nullptr;
     UpdateFunction update = nullptr;
     DigitsFunction digits = nullptr;
+    ShortNumbersFunction shortNumbers = nullptr;  // optional
     std::string error;
 };
 
@@ -49,6 +51,7 @@ PreviewModule& Module() {
     g_module->show = reinterpret_cast<ShowFunction>(::dlsym(handle, "OvixShowPreview"));
     g_module->update = reinterpret_cast<UpdateFunction>(::dlsym(handle, "OvixUpdatePreview"));
     g_module->digits = reinterpret_cast<DigitsFunction>(::dlsym(handle, "OvixPreviewDigits"));
+    g_module->shortNumbers = reinterpret_cast<ShortNumbersFunction>(::dlsym(handle, "OvixPreviewShortNumbers"));
     if (g_module->show == nullptr || g_module->update == nullptr || g_module->digits == nullptr) {
         g_module->show = nullptr;
         g_module->update = nullptr;
@@ -89,4 +92,9 @@ void UpdatePreview(const std::string& position, const std::string& target, const
 
 int PreviewDigits() {
     return g_module != nullptr && g_module->digits != nullptr ? g_module->digits() : 2;
+}
+
+bool PreviewShortNumbers() {
+    return g_module != nullptr && g_module->digits != nullptr && g_module->shortNumbers != nullptr &&
+           g_module->shortNumbers();
 }

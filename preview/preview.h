@@ -19,6 +19,10 @@ void ShowPreview(HWND calculator, const std::string& position, const std::string
 // The decimals the calculator's Update writes with: 2, with its own solver, unless the Preview
 // shows a scene file (its Digits setting; anything but 2 takes the precise solver).
 int PreviewDigits();
+// Whether the Update writes each number without its trailing zeros (and no "-0"): while the
+// Preview's Digits is Auto and a Viewpoint of its scene is in the boxes, whose numbers then read
+// as the file writes them.
+bool PreviewShortNumbers();
 // After each Update: the camera of the texts the calculator now shows; nothing while no preview
 // is open.
 void UpdatePreview(const std::string& position, const std::string& target, const std::string& up);

@@ -34,6 +34,10 @@ extern "C" __attribute__((visibility("default"))) int OvixPreviewDigits() {
     return g_preview.isNull() || !g_preview->isVisible() ? 2 : g_preview->CalculatorDigits();
 }
 
+extern "C" __attribute__((visibility("default"))) bool OvixPreviewShortNumbers() {
+    return !g_preview.isNull() && g_preview->isVisible() && g_preview->CalculatorShortNumbers();
+}
+
 extern "C" __attribute__((visibility("default"))) void OvixUpdatePreview(const char* position, const char* target,
                                                                       const char* up) {
     if (!g_preview.isNull()) g_preview->SetCamera(position, target, up);

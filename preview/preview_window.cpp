@@ -362,9 +362,13 @@ CPreviewWindow::CPreviewWindow(QWidget* calculator) : QWidget(calculator, Qt::Wi
 CPreviewWindow::~CPreviewWindow() { SaveGeometry(); }
 
 void CPreviewWindow::SetCamera(const std::string& position, const std::string& target, const std::string& up) {
-    // Steering writes the boxes with the decimals the calculator's Update now writes them with.
+    // Steering writes the boxes with the decimals the calculator's Update now writes them with,
+    // and a coordinate that rounds to zero as 0: a frame just off the origin is no "-0".
     const int decimals = CalculatorDigits();
-    m_navigation->SetBoxText([decimals](const CVector3& v) { return v.Format(decimals); }, std::pow(10.0, -decimals));
+    const auto boxText = [decimals](const CVector3& v) {
+        return SceneNumber(v.x, decimals) + ' ' + SceneNumber(v.y, decimals) + ' ' + SceneNumber(v.z, decimals);
+    };
+    m_navigation->SetBoxText(boxText, std::pow(10.0, -decimals));
     m_navigation->SetWorldUp(m_worldUp);
     m_navigation->Shown(position, target, up);
     m_tour->Shown(decimals, m_fieldOfView);
@@ -378,6 +382,10 @@ void CPreviewWindow::SetCamera(const std::string& position, const std::string& t
     CRenderCamera camera = MakeRenderCamera(points[0], points[1], points[2], m_fieldOfView);
     camera.orthoHeight = m_orthoHeight;
     m_view->SetCamera(camera);
+}
+
+bool CPreviewWindow::CalculatorShortNumbers() const {
+    return !m_scenePath.isEmpty() && m_chosen > 0 && m_digits->IsAuto();
 }
 
 int CPreviewWindow::CalculatorDigits() const {

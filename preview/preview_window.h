@@ -78,6 +78,8 @@ public:
     CPreviewView* View() const { return m_view; }
     // The decimals the calculator's Update writes with: 2, its own, unless a scene file is shown.
     int CalculatorDigits() const;
+    // Each number without its trailing zeros: at Auto, while a Viewpoint of the scene is chosen.
+    bool CalculatorShortNumbers() const;
     // At the first opening: the last scene shown, if it is still there.
     void ReopenLastScene();
 

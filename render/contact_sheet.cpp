@@ -23,6 +23,7 @@
 #include "render/image.h"
 #include "render/output_files.h"
 #include "render/render_camera.h"
+#include "render/scene_camera.h"
 #include "render/scene_renderer.h"
 #include "scene/model/scene_model_load.h"
 #include "scene/read/inline_files.h"
@@ -40,7 +41,22 @@ constexpr int kMaxColumns = 4;
 bool Inlined(const CViewpointPick& pick) { return pick.index.find('.') != std::string::npos; }
 const std::string& Name(const CViewpointPick& pick) { return Inlined(pick) ? pick.path : pick.def; }
 
+// The listing has no index "whole": it stands for the camera of a scene with no Viewpoint.
+constexpr const char* kWholeIndex = "whole";
+constexpr double kDefaultFieldOfView = 0.785398163397448309616;  // VRML's
+
+CViewpointPick WholeScenePick(const CWholeScene& whole) {
+    CViewpointPick pick;
+    pick.index = kWholeIndex;
+    const CRenderCamera& camera = whole.camera;
+    pick.world = CWorldCamera{camera.position, camera.target.Subtract(camera.position).Normalized(),
+                              camera.up.Normalized()};
+    pick.fieldOfView = camera.fieldOfView;
+    return pick;
+}
+
 std::string Label(const CViewpointPick& pick) {
+    if (pick.index == kWholeIndex) return "no Viewpoint: the whole scene";
     std::string label = pick.index;
     if (!Name(pick).empty()) label += " " + Name(pick);
     if (!pick.description.empty()) label += " \"" + pick.description + "\"";
@@ -147,13 +163,9 @@ int RenderAll(const CRenderAllRequest& request) {
     // followed is said when the renderer reads the scene.
     std::vector<std::string> notes;
     FollowInlines(model, &notes);
-    const std::vector<CViewpointPick> picks = AllViewpointPicks(model);
+    std::vector<CViewpointPick> picks = AllViewpointPicks(model);
     int largest = 0;
     for (const CViewpointPick& pick : picks) largest = std::max(largest, Inlined(pick) ? 0 : pick.number);
-    if (picks.empty()) {
-        std::fprintf(stderr, "ovix-cli: %s: no Viewpoint to draw\n", request.scene.c_str());
-        return 1;
-    }
     std::error_code ignored;
     const bool folder = request.out.ends_with('/') || std::filesystem::is_directory(request.out, ignored);
     const int width = request.width, height = request.height;
@@ -173,6 +185,15 @@ int RenderAll(const CRenderAllRequest& request) {
     if (!renderer.LoadFile(request.scene, error)) {
         std::fprintf(stderr, "ovix-cli: %s\n", error.c_str());
         return 1;
+    }
+    if (picks.empty()) {
+        // No Viewpoint: the one cell is the camera the Preview shows the scene whole with.
+        const std::optional<CWholeScene> whole = WholeSceneCamera(renderer, kDefaultFieldOfView);
+        if (!whole) {
+            std::fprintf(stderr, "ovix-cli: %s: no Viewpoint, and the scene draws nothing\n", request.scene.c_str());
+            return 1;
+        }
+        picks.push_back(WholeScenePick(*whole));
     }
     // Every file is checked before any is drawn: none is the scene's own, and in the folder none
     // is a link or a file that is not a picture, whatever was put there.

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "args/command_line.h"
 #include "render/contact_sheet.h"
 #include "render/egl_offscreen.h"
 #include "render/gl_on_thread.h"
@@ -26,6 +27,8 @@
 #include "render/temporary_files.h"
 #include "render/tour_frames.h"
 #include "render/picture_size.h"
+#include "render/scene_bounds.h"
+#include "render/scene_camera.h"
 #include "scene/model/scene_model_load.h"
 #include "scene/model/viewpoint_pick.h"
 #include "scene/read/inline_files.h"
@@ -34,9 +37,11 @@
 namespace {
 
 const char kUsage[] =
-    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE | --ortho SIZE] [--scene FILE] POSITION TARGET UP\n"
-    "       ovix-cli --scene FILE --viewpoint SEL --render OUT.png [--size WxH]\n"
-    "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n";
+    "usage: ovix-cli --render OUT.png [--size WxH] [--fov ANGLE | --ortho SIZE] [--scene FILE] [--view-all]\n"
+    "                POSITION TARGET UP\n"
+    "       ovix-cli --scene FILE [--viewpoint SEL] --render OUT.png [--size WxH] [--view-all]\n"
+    "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n"
+    "       ovix-cli --scene FILE --bounds [--json]\n";
 
 struct CRenderOptions {
     std::string out;
@@ -51,43 +56,32 @@ struct CRenderOptions {
     bool sizeGiven = false;
     std::string all;  // --render-all: every Viewpoint, into this sheet or folder
     std::optional<double> ortho;  // a parallel projection showing this height
+    bool viewAll = false;  // the camera backed off along its view until the whole scene fits
+    bool verbose = false;  // name all that was left out of the scene, also what no still shows
     std::vector<std::string> inputs;
 };
 
 // Empty on success, else what is wrong.
 std::string Parse(int argc, char** argv, CRenderOptions& options) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg(argv[i]);
-        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-' &&
-                            !(arg[1] >= '0' && arg[1] <= '9') && arg[1] != '.' && arg[1] != ' ';
-        if (!option) {
-            options.inputs.emplace_back(arg);
+    const CCommandLine line = ReadCommandLine(argc, argv);
+    if (!line.error.empty()) return line.error;
+    if (line.mode != kRenderMode && line.mode != kRenderAllMode) {
+        return "expected --render, --render-all or --render-frames, got " + std::string(ModeName(line.mode));
+    }
+    if (std::string problem = line.OptionOutOfMode(); !problem.empty()) return problem;
+    for (const CArgument& argument : line.arguments) {
+        if (argument.option == nullptr) {
+            options.inputs.emplace_back(argument.value);
             continue;
         }
-        if (arg == "--") {
-            optionsEnded = true;
+        const std::string_view name = argument.option->name;
+        const std::string_view value = argument.value;
+        // ovix-cli's own, read there: the deadline and the camera's strict check.
+        if (name == "--timeout" || name == "--strict") continue;
+        if (name == "--force" || name == "--vet" || name == "--view-all" || name == "--verbose") {
+            (name == "--force" ? options.force : name == "--vet" ? options.vet
+                                                 : name == "--view-all" ? options.viewAll : options.verbose) = true;
             continue;
-        }
-        std::string_view name = arg, value;
-        bool attached = false;
-        if (const auto equals = arg.find('='); equals != std::string_view::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            attached = true;
-        }
-        if (name == "--force" || name == "--vet") {
-            if (attached) return "option '" + std::string(name) + "' takes no value";
-            (name == "--force" ? options.force : options.vet) = true;
-            continue;
-        }
-        const bool takesValue = name == "--render" || name == "--size" || name == "--fov" ||
-                                name == "--scene" || name == "--viewpoint" || name == "--render-all" ||
-                                name == "--ortho";
-        if (!takesValue) return "option '" + std::string(name) + "' does not go with --render";
-        if (!attached) {
-            if (i + 1 >= argc) return std::string(name) + " needs a value";
-            value = argv[++i];
         }
         if (name == "--render") {
             if (value.empty()) return "--render needs a file name";
@@ -120,7 +114,7 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             options.ortho = size;
         } else if (name == "--scene") {
             options.scene = value;
-        } else {
+        } else if (name == "--viewpoint") {
             if (value.empty()) return "--viewpoint needs a number, a DEF name or a path through the Inlines (House/Door)";
             options.viewpoint = value;
         }
@@ -142,6 +136,14 @@ std::string Parse(int argc, char** argv, CRenderOptions& options) {
             return "--fov and --ortho do not go with --viewpoint: the Viewpoint has its own";
         }
         if (!options.inputs.empty()) return "--viewpoint takes no POSITION, TARGET or UP";
+        return {};
+    }
+    if (options.viewAll && options.scene.empty()) return "--view-all needs --scene FILE: it frames the scene";
+    // No camera typed: the scene's own, its first Viewpoint or the one that shows it whole.
+    if (options.inputs.empty() && !options.scene.empty()) {
+        if (options.fovGiven || options.ortho) {
+            return "--fov and --ortho go with a typed camera: the scene's own camera has its own";
+        }
         return {};
     }
     if (options.fovGiven && options.ortho) return "--fov and --ortho do not go together";
@@ -183,6 +185,18 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // A tour's frames: one run for all of them.
     if (WantsTourFrames(argc, argv)) return RunTourFrames(argc, argv);
+    if (const CCommandLine line = ReadCommandLine(argc, argv); line.mode == kBoundsMode) {
+        const std::optional<std::string_view> scene = line.Value("--scene");
+        std::string problem = line.error.empty() ? line.OptionOutOfMode() : line.error;
+        if (problem.empty() && (!scene || scene->empty())) problem = "--bounds needs --scene FILE";
+        if (problem.empty() && !line.Inputs().empty()) problem = "--bounds takes no POSITION, TARGET or UP";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "ovix-cli: %s\n%s", Printable(problem).c_str(), kUsage);
+            return 2;
+        }
+        GuardOpens(true);
+        Leave(PrintSceneBounds(std::string(*scene), line.Has("--json")));
+    }
     CRenderOptions options;
     const std::string problem = Parse(argc, argv, options);
     if (!problem.empty()) {
@@ -224,7 +238,21 @@ int main(int argc, char** argv) {
     CGlOnThread glMaker(gl, options.width, options.height, platform ? platform : "");
 
     CRenderCamera camera;
-    if (!options.viewpoint.empty()) {
+    // No camera typed: the first Viewpoint, or else (once the scene is read) the whole scene.
+    bool wholeScene = false;
+    if (options.viewpoint.empty() && options.inputs.empty()) {
+        CSceneModel model;
+        std::string error;
+        if (LoadScene(options.scene, model, &error) != 0) {
+            Say(options.scene + error);
+            Leave(1);
+        }
+        if (const std::optional<CViewpointPick> first = FirstViewpoint(model)) {
+            camera = PickCamera(*first);
+        } else {
+            wholeScene = true;
+        }
+    } else if (!options.viewpoint.empty()) {
         // The Viewpoint's own world frame, read before any GL is made.
         CSceneModel model;
         CViewpointPick pick;
@@ -241,9 +269,7 @@ int main(int argc, char** argv) {
             Say(options.scene + ": " + error);
             Leave(1);
         }
-        const CWorldCamera& world = *pick.world;
-        camera = MakeRenderCamera(world.position, world.position.Add(world.direction), world.up, pick.fieldOfView);
-        camera.orthoHeight = pick.orthoHeight;
+        camera = PickCamera(pick);
     } else {
         CVector3 points[3];
         const char* names[3] = {"position", "target", "up"};
@@ -260,6 +286,7 @@ int main(int argc, char** argv) {
     }
 
     CSceneRenderer renderer;
+    renderer.SetVerbose(options.verbose);
     std::string error;
     GuardOpens(true);
     const bool loaded = options.scene.empty() || renderer.LoadFile(options.scene, error);
@@ -283,6 +310,18 @@ int main(int argc, char** argv) {
             Leave(2);
         }
     }
+    if (wholeScene) {
+        const std::optional<CWholeScene> whole = WholeSceneCamera(renderer, options.fieldOfView);
+        if (!whole) {
+            Say(options.scene + ": the scene has no Viewpoint and draws nothing, so there is nothing to picture");
+            Leave(1);
+        }
+        camera = whole->camera;
+        // Said, so that a script can start from it: the camera the Preview's boxes would get.
+        Say(options.scene + ": no Viewpoint; drawn whole from position " + whole->texts.position + ", target " +
+            whole->texts.target + ", up " + whole->texts.up);
+    }
+    if (options.viewAll) camera = FrameWholeScene(camera, renderer);
     renderer.Draw(camera, options.width, options.height);
     GuardOpens(false);
     for (const std::string& message : renderer.TakeMessages()) Say(message);

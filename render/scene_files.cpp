@@ -385,7 +385,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
     m_nodes = converted.nodes;
     if (x3d == CX3dRead::kConverted) {
         bytes = std::move(converted.text);
-        if (const std::string line = LeftOutLine(converted.leftOut); !line.empty()) Note(shown + ": " + line);
+        if (const std::string line = LeftOutLine(converted.leftOut, m_verbose); !line.empty()) Note(shown + ": " + line);
         NoteLimits(shown, converted);
     }
 
@@ -424,7 +424,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         m_counting.pop_back();
         if (cut == CX3dRead::kConverted) {
             guarded.text = std::move(again.text);
-            if (const std::string line = LeftOutLine(again.leftOut); !line.empty()) Note(shown + ": " + line);
+            if (const std::string line = LeftOutLine(again.leftOut, m_verbose); !line.empty()) Note(shown + ": " + line);
             NoteLimits(shown, again);
         }
         if (ignored.empty()) m_nodes = again.nodes;

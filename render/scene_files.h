@@ -36,6 +36,9 @@ public:
     CSceneFiles& operator=(const CSceneFiles&) = delete;
     ~CSceneFiles();
 
+    // Name also what was left out that changes no still picture (a Viewpoint's centerOfRotation).
+    void SetVerbose(bool verbose) { m_verbose = verbose; }
+
     // Its EXTERNPROTO files are read through this, and told of each file read.
     void SetProtoFetcher(CExternProtoFetcher* fetcher) { m_protos = fetcher; }
     // When given, only these files are read, each only in the version its stamp names (what the
@@ -95,6 +98,7 @@ private:
     void NoteLimits(const std::string& shown, const CVrml97Text& text);
 
     CSceneLimits m_limits;
+    bool m_verbose = false;
     CExternProtoFetcher* m_protos = nullptr;
     const CCheckedFiles* m_checked = nullptr;
     CCheckedFiles m_stamps;

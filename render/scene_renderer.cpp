@@ -129,6 +129,7 @@ struct CSceneRenderer::CState {
     SoSeparator* fileScene = nullptr;
     int fileDraws = 0;  // how often fileScene has been drawn
     bool compiled = false;  // KeepSceneCompiled()
+    bool verbose = false;   // SetVerbose()
     std::string path;  // the file's, for Coin's messages while drawing it
     SbBox3f fileBox;
 
@@ -301,6 +302,8 @@ std::optional<CVector3> CSceneRenderer::SceneHalfSize() const {
     return CVector3(x / 2.0, y / 2.0, z / 2.0);
 }
 
+void CSceneRenderer::SetVerbose(bool verbose) { m_state->verbose = verbose; }
+
 bool CSceneRenderer::LoadFile(const std::string& path, std::string& error, const CCheckedFiles* checked) {
     CState& s = *m_state;
     UseReferenceScene();
@@ -309,6 +312,7 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error, const
     // Every file is opened by us, not by Coin: see render/scene_files.h.
     CSceneFiles files;
     files.SetCheckedFiles(checked);
+    files.SetVerbose(s.verbose);
     SoSeparator* scene = nullptr;
     {
         CExternProtoFetcher fetcher(files);

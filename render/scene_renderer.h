@@ -21,6 +21,10 @@ public:
     CSceneRenderer& operator=(const CSceneRenderer&) = delete;
     ~CSceneRenderer();
 
+    // Whether the next LoadFile's messages also name what was left out of the scene that changes
+    // no still picture (a Viewpoint's centerOfRotation, a TouchSensor's description); not by default.
+    void SetVerbose(bool verbose);
+
     // Reads a VRML97 or X3D file (gzip too). False with a one-line message in error when it cannot be
     // shown; the reference scene is drawn then. What was read with a problem (a missing
     // texture) is reported by Messages().

@@ -17,8 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "args/command_line.h"
 #include "camera/tour_path.h"
-#include "cli/tour_keys.h"
+#include "camera/tour_keys.h"
 #include "render/egl_offscreen.h"
 #include "render/gl_on_thread.h"
 #include "render/frame_workers.h"
@@ -46,6 +47,7 @@ struct CFramesOptions {
     bool loop = false;
     bool evenTime = false;
     bool force = false;  // a frame or video name that holds a file of another kind is replaced too
+    bool strict = false;  // a key where the calculator would guess is an error
     int width = 640;
     int height = 480;
     double fieldOfView = std::numbers::pi / 4;
@@ -59,31 +61,18 @@ bool ReadNumber(std::string_view text, double& value) {
 // Empty on success, else what is wrong; status 2 for the command line, 1 for a value.
 std::string Parse(int argc, char** argv, CFramesOptions& options, int& status) {
     status = 2;
+    const CCommandLine line = ReadCommandLine(argc, argv);
+    if (!line.error.empty()) return line.error;
+    if (std::string problem = line.OptionOutOfMode(); !problem.empty()) return problem;
     bool tour = false;
     std::vector<std::string> inputs;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        const bool option = arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9') && arg[1] != '.';
-        if (!option) {
-            inputs.emplace_back(arg);
+    for (const CArgument& argument : line.arguments) {
+        if (argument.option == nullptr) {
+            inputs.emplace_back(argument.value);
             continue;
         }
-        std::string_view name = arg, value;
-        bool attached = false;
-        if (const auto equals = arg.find('='); equals != std::string_view::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            attached = true;
-        }
-        const bool flag = name == "--tour" || name == "--loop" || name == "--even-time" || name == "--force";
-        const bool takesValue = name == "--render-frames" || name == "--duration" || name == "--fps" ||
-                                name == "--size" || name == "--fov" || name == "--scene" || name == "--video";
-        if (!flag && !takesValue) return "option '" + std::string(name) + "' does not go with --render-frames";
-        if (flag && attached) return "option '" + std::string(name) + "' takes no value";
-        if (takesValue && !attached) {
-            if (i + 1 >= argc) return std::string(name) + " needs a value";
-            value = argv[++i];
-        }
+        const std::string_view name = argument.option->name;
+        const std::string_view value = argument.value;
         if (name == "--tour") {
             tour = true;
         } else if (name == "--loop") {
@@ -114,7 +103,9 @@ std::string Parse(int argc, char** argv, CFramesOptions& options, int& status) {
             }
         } else if (name == "--scene") {
             options.scene = value;
-        } else {
+        } else if (name == "--strict") {
+            options.strict = true;
+        } else if (name == "--video") {
             if (value.empty()) return "--video needs a file name";
             options.video = value;
         }
@@ -242,14 +233,7 @@ private:
 
 }  // namespace
 
-bool WantsTourFrames(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        if (arg == "--") return false;
-        if (arg == "--render-frames" || arg.starts_with("--render-frames=")) return true;
-    }
-    return false;
-}
+bool WantsTourFrames(int argc, const char* const* argv) { return ReadCommandLine(argc, argv).mode == kFramesMode; }
 
 int RunTourFrames(int argc, char** argv) {
     CFramesOptions options;
@@ -269,7 +253,8 @@ int RunTourFrames(int argc, char** argv) {
     }
     std::vector<CTourKey> keys;
     std::vector<long long> lines;
-    if (const int status = ReadTourKeys(options.keys, false, keys, lines); status != 0) return status;
+    if (const int status = ReadTourKeys(options.keys, options.strict, keys, lines,
+                                        [](const std::string& line) { std::fprintf(stderr, "ovix-cli: %s\n", line.c_str()); }); status != 0) return status;
     const CTourPath path(std::move(keys), options.evenTime);
 
     // duration x fps frames at t = k / fps; without --loop the end is drawn as well.

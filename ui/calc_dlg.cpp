@@ -117,6 +117,7 @@ void CCalcDlg::OnUpdateButton() {
     // While the Preview shows a scene file, its Digits; otherwise the calculator's own two.
     m_nDecimals = PreviewDigits();
     m_bPrecise = m_nDecimals != 2;
+    m_bShortNumbers = PreviewShortNumbers();
     OnUpdate();
     UpdatePreview(m_strPosition, m_strTarget, m_strUp);
 }

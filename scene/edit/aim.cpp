@@ -50,14 +50,30 @@ std::string TypedTriple(const CVector3& v, const std::string& typed) {
     return out;
 }
 
-// A point in a Viewpoint's own coordinates: the most decimals of its world text, at least 2, and
-// more where the map enlarges (under a scale s > 1 a local unit is s world units).
-std::string LocalTriple(const CVector3& local, const std::string& typed, const CAffine& map) {
+// How close a point written in a Viewpoint's own coordinates must map back to the world point
+// typed: this share of that point's distance from the origin.
+constexpr double kLocalPointTolerance = 1e-6;
+
+// A point in a Viewpoint's own coordinates (world = map of local x unitLength): the most decimals
+// of its world text, at least 2, more where the map enlarges (under a scale s > 1 a local unit is
+// s world units), and more again until what is written maps back to within kLocalPointTolerance
+// of the world point. A turned frame spreads a round world number over many local digits: "-5 4
+// -5" typed must not land millimetres off because the local text kept two decimals.
+std::string LocalTriple(const CVector3& local, const CVector3& world, const std::string& typed, const CAffine& map,
+                        double unitLength) {
     const long double scale =
         std::sqrt(map.m[0][0] * map.m[0][0] + map.m[1][0] * map.m[1][0] + map.m[2][0] * map.m[2][0]);
     const int more = scale > 1 ? static_cast<int>(std::ceil(std::log10(scale) - 1e-9L)) : 0;
-    const int decimals = std::min(17, std::max(2, MostDecimals(typed)) + more);
-    return SceneNumber(local.x, decimals) + ' ' + SceneNumber(local.y, decimals) + ' ' + SceneNumber(local.z, decimals);
+    const double tolerance = kLocalPointTolerance * world.Length();
+    for (int decimals = std::min(17, std::max(2, MostDecimals(typed)) + more);; ++decimals) {
+        const std::string text =
+            SceneNumber(local.x, decimals) + ' ' + SceneNumber(local.y, decimals) + ' ' + SceneNumber(local.z, decimals);
+        CVector3 written;
+        if (decimals >= 17 || !written.Parse(text) ||
+            map.Point(written.Scale(unitLength)).Subtract(world).Length() <= tolerance) {
+            return text;
+        }
+    }
 }
 
 CCalcTexts CalculatorTexts(const CCameraTexts& camera, const CAimOptions& options) {
@@ -163,8 +179,8 @@ std::optional<CCalcTexts> LocalTexts(const CAffine& inverse, const CAffine& unif
                           CleanZeros(orientation->Format(options.decimals)),
                           CleanZeros(localTarget.Format(options.decimals))};
     }
-    return CCalcTexts{LocalTriple(localPosition, camera.position, uniform), SceneOrientation(*orientation),
-                      LocalTriple(localTarget, camera.target, uniform)};
+    return CCalcTexts{LocalTriple(localPosition, position, camera.position, uniform, units.length),
+                      SceneOrientation(*orientation), LocalTriple(localTarget, target, camera.target, uniform, units.length)};
 }
 
 constexpr const char* kNoOrientation =

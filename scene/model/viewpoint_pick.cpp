@@ -115,6 +115,20 @@ void AddPicks(const CSceneModel& model, const std::optional<CAffine>& outer, con
 
 }  // namespace
 
+std::string InlinedViewpointsHint(const CSceneModel& model) {
+    const std::size_t own = ViewpointPicks(model).size();
+    const std::vector<CViewpointPick> all = AllViewpointPicks(model);
+    if (all.size() <= own) return {};
+    for (const CViewpointPick& pick : all) {
+        if (pick.index.find('.') == std::string::npos) continue;
+        const std::size_t inlined = all.size() - own;
+        return "; " + (inlined == 1 ? std::string("one is inside an Inline") : std::to_string(inlined) + " are inside Inlines") +
+               ", named by place in the listing or by path, as " + pick.index +
+               (pick.path.empty() ? "" : " or " + Printable(pick.path));
+    }
+    return {};
+}
+
 std::vector<CViewpointPick> AllViewpointPicks(const CSceneModel& model) {
     std::vector<CViewpointPick> picks;
     AddPicks(model, std::nullopt, "", "", "", picks, 0);
@@ -167,7 +181,7 @@ int FindViewpointPick(const CSceneModel& model, std::string_view selector, CView
         const std::size_t number = selector.size() > 9 ? 0 : std::stoul(std::string(selector));
         if (number < 1 || number > picks.size()) {
             *error = "there is no Viewpoint " + std::string(selector) + " (the scene lists " +
-                     std::to_string(picks.size()) + ")";
+                     std::to_string(picks.size()) + ")" + InlinedViewpointsHint(model);
             return 1;
         }
         found = &picks[number - 1];

@@ -30,6 +30,11 @@ std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model, const CAffi
 // them), in the listing's order, each with its world frame in the scene's world.
 std::vector<CViewpointPick> AllViewpointPicks(const CSceneModel& model);
 
+// A number names the scene file's own Viewpoints only: where its Inlines (once FollowInlines has
+// read them) bring in more, "; one is inside an Inline, named ... as 1.1 or House/Door", by the
+// first of them, to follow the line that says there is no such number; else nothing.
+std::string InlinedViewpointsHint(const CSceneModel& model);
+
 // The entry selector names: a listing number, else a DEF name (its first place), or a path
 // through the Inlines (House/Door, 2.1) once FollowInlines has read them. 0, or 1 with *error
 // set to one line, also when the entry has no world frame or the name means two entries.
@@ -45,6 +50,8 @@ struct CPickTexts {
 // A vector as those texts write it: six decimals, trailing zeros dropped, no "-0".
 std::string ShortTriple(const CVector3& v);
 CPickTexts PickCameraTexts(const CViewpointPick& pick, const CVector3& center);
+// "x y z" with six decimals, trailing zeros dropped, no "-0": the texts a person would type.
+std::string ShortTriple(const CVector3& v);
 // The camera that shows a scene with no Viewpoint whole, from the front: along -z with +y up,
 // at the centre of its bounding box (halfSize its half extents), far enough back that the box
 // fits a fieldOfView (radians) across the picture's smaller side. The texts as above.

@@ -498,9 +498,29 @@ CX3dRead Vrml97FromX3d(const std::string& path, CVrml97Text* out, std::string* e
     return Vrml97FromX3d(std::move(source), out, error);
 }
 
-std::string LeftOutLine(const std::vector<std::string>& leftOut) {
-    if (leftOut.empty()) return {};
-    std::string line = "left out what VRML97 has no form for: ";
-    for (std::size_t i = 0; i < leftOut.size(); ++i) line += (i == 0 ? "" : ", ") + leftOut[i];
+bool ChangesAStillPicture(std::string_view entry) {
+    // An Inline of a foreign file or a PROTO instance ("Lamp (PROTO)") may draw anything.
+    if (entry.find(' ') != std::string_view::npos) return true;
+    const std::string_view type = entry.substr(0, entry.find_first_of(". "));
+    const std::string_view field = entry.size() > type.size() && entry[type.size()] == '.' ? entry.substr(type.size() + 1) : "";
+    // The camera is ours, not the scene's: no field of a bindable view node changes the picture.
+    for (const std::string_view view : {"Viewpoint", "OrthoViewpoint", "NavigationInfo", "GeoViewpoint"}) {
+        if (type == view && !field.empty()) return false;
+    }
+    // Nothing happens in a still picture: sensors, event utilities and interpolators only act
+    // when time passes or the user acts; metadata is never drawn.
+    for (const std::string_view quiet : {"Sensor", "Trigger", "Sequencer", "Filter", "Toggle", "Interpolator"}) {
+        if (type.ends_with(quiet)) return false;
+    }
+    if (type.starts_with("Metadata") || field == "metadata" || (type == "Collision" && field == "enabled")) return false;
+    return true;
+}
+
+std::string LeftOutLine(const std::vector<std::string>& leftOut, bool everything) {
+    std::string line;
+    for (const std::string& entry : leftOut) {
+        if (!everything && !ChangesAStillPicture(entry)) continue;
+        line += (line.empty() ? "left out what VRML97 has no form for: " : ", ") + entry;
+    }
     return line;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/read/byte_source.h"
@@ -43,5 +44,10 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
                        long long counted = 0, const CExternProtoSize& externSize = {});
 CX3dRead Vrml97FromX3d(const std::string& path, CVrml97Text* out, std::string* error);
 
-// "left out what VRML97 has no form for: A, B.c", or empty when nothing was.
-std::string LeftOutLine(const std::vector<std::string>& leftOut);
+// Whether a part left out ("Box.solid", "TouchSensor.description", "MetadataString") could
+// change a still picture: not a field of a Viewpoint or NavigationInfo (the picture's camera is
+// ours), nor a sensor, event utility, interpolator or metadata (nothing acts in a still).
+bool ChangesAStillPicture(std::string_view entry);
+// "left out what VRML97 has no form for: A, B.c": of what could change a still picture, or with
+// everything of all of it; empty when there is nothing to name.
+std::string LeftOutLine(const std::vector<std::string>& leftOut, bool everything = false);

@@ -83,4 +83,32 @@ TEST(CalcCore, TargetAndUpChangeOnlyTheOrientation) {
     }
 }
 
+// Short numbers: each with at most the decimals, its trailing zeros and the sign of a zero
+// dropped, in the boxes and the line alike; with the flag unset the same texts keep every decimal.
+TEST(CalcCore, ShortNumbersKeepTheDigitsAsWrittenAndNeverMinusZero) {
+    struct {
+        const char *position, *target, *shortLine, *fixedLine;
+    } cases[] = {
+        {"0.5 10 15", "0.5 10 0", "Viewpoint { position 0.5 10 15 orientation 1 0 0 0 }",
+         "Viewpoint { position 0.50000 10 15 orientation 1 0 0 0 }"},
+        {"-0.000001 0.2 0.5", "-0.000001 0.2 0.4", "Viewpoint { position 0 0.2 0.5 orientation 1 0 0 0 }",
+         "Viewpoint { position -0 0.20000 0.50000 orientation 1 0 0 0 }"},
+        {"1 0.2 0.5", "2 0.2 0.5", "Viewpoint { position 1 0.2 0.5 orientation 0 -1 0 1.5708 }",
+         "Viewpoint { position 1 0.20000 0.50000 orientation 0 -1 0 1.57080 }"},
+    };
+    for (const auto& c : cases) {
+        for (const bool shortNumbers : {true, false}) {
+            CCalcCore calc;
+            calc.m_nDecimals = 5;
+            calc.m_bPrecise = true;
+            calc.m_bShortNumbers = shortNumbers;
+            calc.m_strPosition = c.position;
+            calc.m_strTarget = c.target;
+            calc.m_strUp = "0 1 0";
+            calc.OnUpdate();
+            EXPECT_EQ(calc.m_strResult, shortNumbers ? c.shortLine : c.fixedLine) << c.position;
+        }
+    }
+}
+
 }  // namespace

@@ -16,7 +16,7 @@
 #include "calc/camera_frame.h"
 #include "calc/precise_orientation.h"
 #include "calc/viewpoint_writer.h"
-#include "cli/batch_reader.h"
+#include "camera/batch_reader.h"
 #include "text/one_line_text.h"
 #include "cli/options.h"
 #include "geometry/axis_angle.h"

@@ -79,6 +79,27 @@ class Frames(unittest.TestCase):
                               r"nothing drawn\n$")
         self.assertEqual(sorted(os.listdir(folder)), ["frame0003.png"])
 
+    def test_every_way_of_giving_the_keys_and_options(self):
+        # Option values are no camera and the keys come from a file, standard input or after "--":
+        # each draws the same two frames (1 s at 2 a second, looping).
+        dash = os.path.join(self.tmp, "-keys.txt")
+        shutil.copy(self.keys, dash)
+        cases = {
+            "file": (["--tour", self.keys, "--loop", "--duration", "1", "--fps", "2"], None),
+            "standard input": (["--tour", "--loop", "--duration", "1", "--fps", "2"], KEYS),
+            "after --": (["--tour", "--loop", "--duration=1", "--fps=2", "--render-frames", "{}", "--", dash], None),
+        }
+        for label, (args, stdin) in cases.items():
+            with self.subTest(label):
+                folder = tempfile.mkdtemp(dir=self.tmp)
+                args = [a.replace("{}", folder) for a in args]
+                if "--render-frames" not in args:
+                    args += ["--render-frames", folder]
+                r = subprocess.run([CLI, "--size", "32x24", *args], env=self.env, capture_output=True,
+                                   input=(stdin or "").encode(), timeout=240)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+                self.assertEqual(sorted(os.listdir(folder)), ["frame0001.png", "frame0002.png"])
+
     def test_many_frames_shared_among_workers(self):
         # Enough frames that, on a machine of several processors, workers draw them side by side.
         folder = tempfile.mkdtemp(dir=self.tmp)

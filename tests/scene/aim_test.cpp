@@ -348,15 +348,32 @@ TEST(Aim, WithoutDigitsEachNumberKeepsItsTypedDecimalsAndTheAimItsPrecision) {
         EXPECT_LT(miss.direction, 1e-6) << r.text;
         EXPECT_LT(miss.up, 1e-6) << r.text;
     }
-    // Through Transforms: the target still within 1e-6 of its distance, the position within what
-    // its two decimals say.
-    const CCameraTexts inner{"1 2 3", "-4 0.5 2", "0 1 0"};
-    const CRewrite r = Aim(ReadFixture("nested.wrl"), "Inner", inner);
-    ASSERT_EQ(r.status, 0) << r.error;
-    const CMiss miss = MissOf(r.text, 0, inner);
-    EXPECT_LT(miss.position, 0.01);
-    EXPECT_LT(miss.direction, 1e-6);
-    EXPECT_LT(miss.up, 1e-6);
+    // Through Transforms: the position typed within 1e-6 of its size in the world, and the local
+    // text no longer than that needs (a frame only moved keeps the typed digits).
+    const struct {
+        std::string scene, selector;
+        CCameraTexts camera;
+        const char* position;  // the local text, where it is known
+    } framed[] = {
+        {ReadFixture("nested.wrl"), "Inner", {"1 2 3", "-4 0.5 2", "0 1 0"}, nullptr},
+        // A Z-up export turned upright, as every exporter of such a tool writes it.
+        {"#VRML V2.0 utf8\nTransform { rotation 1 0 0 -1.5708 children Transform { translation 7.48 -6.51 5.34 "
+         "rotation 0.77 0.34 0.29 1.35 children DEF Camera Viewpoint { position 0 0 0 } } }\n",
+         "Camera", {"-5 4 -5", "0 0 0", "0 1 0"}, nullptr},
+        {"#VRML V2.0 utf8\nTransform { translation 1 2 3 children DEF Moved Viewpoint { } }\n", "Moved",
+         {"-5 4 -5", "0 0 0", "0 1 0"}, "-6 2 -8"},
+    };
+    for (const auto& c : framed) {
+        const CRewrite r = Aim(c.scene, c.selector, c.camera);
+        ASSERT_EQ(r.status, 0) << r.error;
+        CVector3 typed;
+        typed.Parse(c.camera.position);
+        const CMiss miss = MissOf(r.text, 0, c.camera);
+        EXPECT_LE(miss.position, 1e-6 * typed.Length()) << r.text;
+        EXPECT_LT(miss.direction, 1e-6) << r.text;
+        EXPECT_LT(miss.up, 1e-6) << r.text;
+        if (c.position) EXPECT_NE(r.text.find(std::string("position ") + c.position + " "), std::string::npos) << r.text;
+    }
 }
 
 TEST(Aim, AScaleUniformToWithin1e5IsAimedAsUniformWithOneWarning) {

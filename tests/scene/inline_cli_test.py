@@ -88,6 +88,9 @@ class InlineCli(unittest.TestCase):
             ("1/Desk", "inline/room.wrl is inlined in 2 places (inline_twice.wrl:3:40, inline_twice.wrl:4:41)"),
             ("3/Desk", "there is no Inline 3 in inline_twice.wrl (it has 2)"),
             ("Left/", "is no path of Inlines and a Viewpoint"),
+            # A number is the file's own; the line says how the inlined ones are named.
+            ("1", "there is no Viewpoint 1 (the scene lists 0); 2 are inside Inlines, named by place in the listing "
+                  "or by path, as 1.1 or 1/Desk"),
         ]
         for selector, message in cases:
             result = run("--scene", "inline_twice.wrl", "--viewpoint", selector, "--in-place", *CAMERA, cwd=self.dir)

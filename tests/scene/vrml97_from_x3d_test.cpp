@@ -121,7 +121,10 @@ LOD {
 )");
     EXPECT_EQ(out.leftOut, (std::vector<std::string>{"Box.solid", "IndexedTriangleSet", "Lamp (PROTO)", "MetadataString",
                                                       "Script", "Viewpoint.centerOfRotation"}));
+    // What changes no still picture is named only when asked for.
     EXPECT_EQ(LeftOutLine(out.leftOut),
+              "left out what VRML97 has no form for: Box.solid, IndexedTriangleSet, Lamp (PROTO), Script");
+    EXPECT_EQ(LeftOutLine(out.leftOut, true),
               "left out what VRML97 has no form for: Box.solid, IndexedTriangleSet, Lamp (PROTO), MetadataString, "
               "Script, Viewpoint.centerOfRotation");
     Vrml97Types(out.text);

@@ -494,7 +494,39 @@ void RunLookingDownScript(const std::string& work) {
     });
 }
 
+// Home on a small scene just off the origin: a coordinate of the frame that rounds to zero with
+// the boxes' decimals is written 0, never -0, in the boxes and so in the Result.
+void RunHomeMinusZeroScript(const std::string& work) {
+    int argc = 1;
+    char name[] = "ui_navigation_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(work));
+    const std::string scene = work + "/small.wrl";
+    std::ofstream(scene) << "#VRML V2.0 utf8\nTransform { translation -0.0004 0.0186 0.025 children Shape {"
+                            " geometry Box { size 0.01 0.01 0.01 } } }\n";
+    CCalcDlg dlg;
+    dlg.SetDefaults();
+    RunWithPreview(dlg, [&](QDialog* window, QWidget* preview) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, kStepTimeoutMs));
+        auto* view = preview->findChild<QOpenGLWidget*>();
+        ASSERT_NE(view, nullptr);
+        OpenIn(preview, scene);
+        Type(window, "0 0 10", "0 0 0", "0 1 0");
+        const Boxes typed = Read(window);
+        QTest::keyClick(view, Qt::Key_Home);
+        const Boxes framed = Changed(window, typed);
+        for (const std::string& box : {framed.position, framed.target}) {
+            EXPECT_EQ((" " + box + " ").find(" -0 "), std::string::npos) << box;
+        }
+        EXPECT_EQ(framed.target, "0 0.02 0.03");
+        ExpectResultOfTheBoxes(framed);
+    });
+}
+
 TEST(PreviewNavigation, OnX11TheBoxesFollowEveryGesture) { RunOnX11(RunNavigationScript); }
+
+TEST(PreviewNavigation, OnX11HomeWritesNoMinusZero) { RunOnX11(RunHomeMinusZeroScript); }
 
 TEST(PreviewNavigation, OnWaylandTheBoxesFollowEveryGesture) { RunOnWeston(RunNavigationScript, 1000, 740); }
 

@@ -282,8 +282,9 @@ void RunViewpointScript(const std::string& work) {
         EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "15 0 0");
         EXPECT_EQ(BoxText(window, IDC_TARGET).toStdString(), "2.35 0 0");
         EXPECT_EQ(BoxText(window, IDC_UP).toStdString(), "0 1 0");
-        // The calculator keeps the sign bit of its zero, as it always has.
-        EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 15 0 0 orientation 0 1 -0 1.57 }");
+        // A scene's Viewpoint at Auto reads as a file writes it: no zero is "-0" (the calculator's
+        // own line, at Digits 2 or with no scene, keeps the sign bit of its zero).
+        EXPECT_EQ(dlg.m_strResult, "Viewpoint { position 15 0 0 orientation 0 1 0 1.57 }");
         EXPECT_FALSE(MessageOf(preview)->text().contains(QStringLiteral("Update"))) << MessageOf(preview)->text().toStdString();
 
         // Cancelled, the file is as it was; confirmed, it lists the new position.
@@ -409,6 +410,10 @@ void RunDigitsScript(const std::string& work) {
         // Viewpoint written back unchanged keeps its numbers.
         OpenIn(preview, scene);
         EXPECT_NE(dlg.m_strResult.find("0.135"), std::string::npos) << dlg.m_strResult;
+        // Its numbers as the file writes them, without the zeros the scene's four decimals would add.
+        EXPECT_EQ(BoxText(window, IDC_POSITION).toStdString(), "0 0.135 0.15");
+        EXPECT_EQ(dlg.m_strResult.rfind("Viewpoint { position 0 0.135 0.15 orientation -1 0 0 0.7328", 0), 0u)
+            << dlg.m_strResult;
         const std::string before = ReadAll(scene);
         WriteToScene(preview, QMessageBox::Yes);
         CSceneModel model;

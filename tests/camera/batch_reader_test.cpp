@@ -1,4 +1,4 @@
-#include "cli/batch_reader.h"
+#include "camera/batch_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/camera_notes.h"
+#include "camera/camera_notes.h"
 
 #include <cmath>
 

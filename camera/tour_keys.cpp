@@ -1,35 +1,30 @@
-#include "cli/tour_keys.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "camera/tour_keys.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "calc/view_orientation.h"
 #include "calc/precise_orientation.h"
-#include "cli/batch_answers.h"
-#include "cli/batch_reader.h"
-#include "cli/camera_notes.h"
-#include "cli/output.h"
+#include "camera/batch_reader.h"
+#include "camera/camera_notes.h"
 #include "text/printable.h"
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    return text;
+void SayEach(const std::function<void(const std::string&)>& say, long long line, const std::vector<std::string>& messages) {
+    for (const std::string& message : messages) say("line " + std::to_string(line) + ": " + message);
 }
 
 }  // namespace
 
-int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& keys, std::vector<long long>& lines) {
+int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& keys, std::vector<long long>& lines,
+                 const std::function<void(const std::string&)>& say) {
     const bool fromStdin = file.empty() || file == "-";
     const std::string name = fromStdin ? "standard input" : "'" + Printable(file) + "'";
-    const int in = fromStdin ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        ErrorMessage("ovix-cli: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
+    std::FILE* in = fromStdin ? stdin : std::fopen(file.c_str(), "rbe");
+    if (in == nullptr) {
+        say("cannot open " + name + ": " + std::strerror(errno));
         return 2;
     }
     static constexpr const char* kBoxes[] = {"position", "target", "up"};
@@ -57,9 +52,9 @@ int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& ke
             notes.errors.insert(notes.errors.end(), notes.warnings.begin(), notes.warnings.end());
             notes.warnings.clear();
         }
-        if (!notes.warnings.empty()) ReportLineMessages(line.number, Joined(notes.warnings));
+        SayEach(say, line.number, notes.warnings);
         if (!notes.errors.empty()) {
-            ReportLineMessages(line.number, Joined(notes.errors));
+            SayEach(say, line.number, notes.errors);
             status = 1;
             return;
         }
@@ -69,24 +64,23 @@ int ReadTourKeys(const std::string& file, bool strict, std::vector<CTourKey>& ke
     char buffer[1 << 16];
     int readErrno = 0;
     for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got > 0) {
-            reader.Feed({buffer, static_cast<std::size_t>(got)});
-        } else if (got == 0) {
-            reader.Finish();
-            break;
-        } else if (errno != EINTR) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        if (got > 0) reader.Feed({buffer, got});
+        if (got == sizeof buffer) continue;
+        if (std::ferror(in)) {
             readErrno = errno;
-            break;
+        } else {
+            reader.Finish();
         }
+        break;
     }
-    if (!fromStdin) ::close(in);
+    if (!fromStdin) std::fclose(in);
     if (readErrno != 0) {
-        ErrorMessage("ovix-cli: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
+        say("cannot read " + name + ": " + std::strerror(readErrno));
         return 2;
     }
     if (status == 0 && keys.size() < 2) {
-        ErrorMessage("ovix-cli: %s: a tour needs at least two key cameras, got %zu\n", name.c_str(), keys.size());
+        say(name + ": a tour needs at least two key cameras, got " + std::to_string(keys.size()));
         return 1;
     }
     return status;
