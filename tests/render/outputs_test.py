@@ -199,8 +199,10 @@ class Outputs(unittest.TestCase):
                     with open(keys, "w") as f:
                         f.write(KEYS)
                 before = self.snapshot(folder)
+                # A row may give its own --duration and --fps: an option is given once.
+                timing = [] if "--fps" in extra else ["--duration", "0.8", "--fps", "5"]
                 status, out, err = self.run_cli(["--tour", keys, "--render-frames", folder, "--size", "32x24",
-                                                 "--scene", scene, "--duration", "0.8", "--fps", "5", *extra])
+                                                 "--scene", scene, *timing, *extra])
                 self.assertEqual((status, out, len(err.splitlines())), (2, "", 1), err)
                 self.assertIn(words, err)
                 self.assertIn("nothing drawn", err)
@@ -258,9 +260,10 @@ class Outputs(unittest.TestCase):
         self.assertGreater(sizes[-1], 8192)
 
     def start_long_run(self, folder, *extra):
-        """Frames big enough that a temporary file is there most of the run."""
+        """Frames big enough that a temporary file is there most of the run, and so many that no
+        machine draws them all before the run is stopped (or its 3 s deadline passes)."""
         return subprocess.Popen([CLI, "--tour", self.keys, "--render-frames", folder, "--size", "1600x1200",
-                                 "--duration", "30", "--fps", "10", *extra], env=self.env, stdin=subprocess.DEVNULL,
+                                 "--duration", "600", "--fps", "10", *extra], env=self.env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def test_signals_and_the_deadline_leave_no_temporary_file(self):
