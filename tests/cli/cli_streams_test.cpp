@@ -240,7 +240,8 @@ TEST(CliStreams, NonBlockingErrorsLoseNoMessage) {
 
 // The memory of --jobs is bounded whatever the number of threads, messages included: 4 MB of
 // wrong lines (a message each, held until the answers before it are out) and 4 MB of cameras.
-// Peak memory is the child's own (the shell execs it).
+// Peak memory is the tool's own: the shell execs it, and the shell is started by the small
+// measuring helper.
 TEST(CliJobsMemory, BoundedWhateverTheThreads) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's own memory";
@@ -250,7 +251,7 @@ TEST(CliJobsMemory, BoundedWhateverTheThreads) {
     const std::string good = folder.File("good.txt", Repeat(kCamera, 200'000));
     for (const std::string& path : {wrong, good}) {
         for (const char* jobs : {"8", "64", "256"}) {
-            const ProcessResult r = RunProcess(
+            const ProcessResult r = RunMeasured(
                 "/bin/sh", {"-c", "exec \"$0\" --jobs \"$1\" --batch \"$2\" >/dev/null 2>&1", OVIX_CLI, jobs, path});
             EXPECT_EQ(r.status, path == wrong ? 1 : 0);
             EXPECT_LT(r.maxRssKiB, 16 * 1024) << "peak KiB, --jobs " << jobs << " " << path;

@@ -583,8 +583,6 @@ TEST(CliBatch, UnreadableFileIsNamed) {
 }
 
 // A 10 MB line is streamed: one number of ten million digits, then a line of one long token.
-// The file is written in pieces so that this process stays small: the child's peak memory
-// counts what it inherited before starting the tool.
 TEST(CliBatch, TenMegabyteLineStreams) {
     const std::string path = testing::TempDir() + "/long-line.txt";
     {
@@ -596,7 +594,7 @@ TEST(CliBatch, TenMegabyteLineStreams) {
         for (int i = 0; i < 10; ++i) file << std::string(1'000'000, '7');
         file << "\n";
     }
-    const ProcessResult r = Cli({"--batch", path});
+    const ProcessResult r = RunMeasured(OVIX_CLI, {"--batch", path});
     std::remove(path.c_str());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Viewpoint { position 0 0 10 orientation 1 0 0 0 }\n");

@@ -1,13 +1,15 @@
 // Runs a program with given arguments and standard input, collecting its output, exit status
-// and peak memory. Pipes are served with poll so large inputs and outputs cannot deadlock.
+// and (RunMeasured) peak memory. Pipes are served with poll so large inputs and outputs cannot deadlock.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -18,31 +20,46 @@ struct ProcessResult {
     int status = -1;        // exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
-    long maxRssKiB = 0;
+    long maxRssKiB = 0;     // filled by RunMeasured only
 };
 
 // Starts program with its standard streams on pipes; sets the parent's ends (input to write,
-// output and errors to read) and returns the child's pid, or -1.
+// output and errors to read) and returns the child's pid, or -1. A report descriptor, when given,
+// is the child's descriptor 3; a child in a group of its own can be ended with what it started.
 inline pid_t SpawnWithPipes(const std::string& program, const std::vector<std::string>& args, int& toIn,
-                            int& fromOut, int& fromErr) {
+                            int& fromOut, int& fromErr, int report = -1, bool ownGroup = false) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+    // posix_spawn, not fork: a copy of a big test process is not made for each child.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (report >= 0) posix_spawn_file_actions_adddup2(&actions, report, 3);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    if (report >= 0 && report != 3) posix_spawn_file_actions_addclose(&actions, report);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
     }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (pid < 0) {
+        for (int fd : {in[1], out[0], err[0]}) close(fd);
+        return -1;
+    }
     // A child that stops reading must fail the test, not kill it.
     signal(SIGPIPE, SIG_IGN);
     toIn = in[1];
@@ -51,13 +68,12 @@ inline pid_t SpawnWithPipes(const std::string& program, const std::vector<std::s
     return pid;
 }
 
-inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& input = {}) {
-    int inFd, outFd, errFd;
-    const pid_t pid = SpawnWithPipes(program, args, inFd, outFd, errFd);
-    if (pid < 0) return {};
+// Feeds input to a started child and collects its output until it closes both streams, or
+// until it goes 30 s without a word; then a child still holding them is ended (with its whole
+// group when it has one of its own). Returns the exit status as ProcessResult keeps it.
+inline ProcessResult ServeAndWait(pid_t pid, int inFd, int outFd, int errFd, const std::string& input,
+                                  bool ownGroup) {
     fcntl(inFd, F_SETFL, O_NONBLOCK);
-
     ProcessResult result;
     std::size_t written = 0;
     if (input.empty()) {
@@ -92,14 +108,44 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     if (inFd >= 0) close(inFd);
     close(outFd);
     close(errFd);
-    if (outOpen || errOpen) kill(pid, SIGKILL);
+    if (outOpen || errOpen) kill(ownGroup ? -pid : pid, SIGKILL);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.maxRssKiB = usage.ru_maxrss;
     return result;
 }
+
+inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input = {}) {
+    int inFd, outFd, errFd;
+    const pid_t pid = SpawnWithPipes(program, args, inFd, outFd, errFd);
+    if (pid < 0) return {};
+    return ServeAndWait(pid, inFd, outFd, errFd, input, false);
+}
+
+#ifdef OVIX_PEAK_MEMORY
+// RunProcess, and the program's own peak resident memory: it is started by the small
+// peak_memory helper, since a child of this process would count this process's pages too.
+inline ProcessResult RunMeasured(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& input = {}) {
+    int report[2];
+    if (pipe(report) != 0) return {};
+    std::vector<std::string> helperArgs = {"3", program};
+    helperArgs.insert(helperArgs.end(), args.begin(), args.end());
+    int inFd, outFd, errFd;
+    const pid_t pid = SpawnWithPipes(OVIX_PEAK_MEMORY, helperArgs, inFd, outFd, errFd, report[1], true);
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        return {};
+    }
+    ProcessResult result = ServeAndWait(pid, inFd, outFd, errFd, input, true);
+    char text[32] = {};
+    if (read(report[0], text, sizeof text - 1) > 0) result.maxRssKiB = std::atol(text);
+    close(report[0]);
+    return result;
+}
+#endif
 
 // A program kept running with its standard streams on pipes, for talking to it line by line.
 // A usage error: its one line, then where to find the help, and not the whole help.

@@ -68,8 +68,8 @@ TEST_P(CaptionBarTest, OffersOnlyTheBoxesTheStylesAllow) {
 
 TEST_P(CaptionBarTest, DoubleClickMaximizesOnlyWithAMaximizeBox) {
     m_commands.clear();
+    // QTest delivers the clicks straight to the bar, so its command, if any, has come on return.
     QTest::mouseDClick(m_bar, Qt::LeftButton, {}, QPoint(150, m_bar->height() / 2));
-    QTest::qWait(50);
     const std::vector<UINT> expected =
         (GetParam().style & WS_MAXIMIZEBOX) ? std::vector<UINT>{SC_MAXIMIZE} : std::vector<UINT>{};
     EXPECT_EQ(m_commands, expected);

@@ -1,5 +1,6 @@
 // About, Credits and Help, the tooltips and the system menu, driven with real keys and clicks.
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QWindow>
@@ -24,6 +25,19 @@ struct Seen {
     std::string title;
     std::vector<std::pair<int, std::string>> controls;
     bool operator==(const Seen&) const = default;
+};
+
+// Counts the tooltip events Qt sends a widget: it sends one when the pointer has rested on it,
+// and the widget's tip (if any) is shown while that event is handled.
+struct ToolTipAsked : QObject {
+    explicit ToolTipAsked(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~ToolTipAsked() override { m_widget->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) ++count;
+        return false;
+    }
+    QWidget* m_widget;
+    int count = 0;
 };
 
 std::string TextOf(QWidget* control) {
@@ -263,11 +277,13 @@ TEST(ToolTips, EachControlGivesItsTextAndALabelNone) {
     };
     StartedDialog started;
     RunModal(started.dlg, [&](QDialog* window) {
-        // Labels and the icon: the pointer rests on them and no tip shows.
+        // Labels and the icon: the pointer rests on them until Qt asks the label for its tip (the
+        // tooltip event, sent once the pointer has rested), and no tip shows.
         for (QLabel* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             SCOPED_TRACE(label->text().toStdString());
+            ToolTipAsked asked(label);
             QTest::mouseMove(label, label->rect().center());
-            QTest::qWait(1000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return asked.count > 0; }, kDeadlineMs)) << "no tooltip event";
             EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
         }
         for (const auto& [id, text] : tips) {

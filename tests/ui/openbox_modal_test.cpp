@@ -75,12 +75,21 @@ TEST(ModalDialogUnderOpenbox, MinimizedCreditsComesBackWhenTheUserReachesForTheC
                 NextDialog nextCredits([&](QDialog* credits) {
                     RunTool("xdotool", {"windowminimize", Id(credits)});
                     ASSERT_TRUE(QTest::qWaitFor([&] { return !OnScreen(credits); }, kTimeoutMs)) << "not minimized";
-                    // The window manager hands the focus on to the calculator: that alone is not
-                    // the user asking, and the dialog stays where the user put it.
-                    QTest::qWait(1000);
+                    // The window manager hands the focus on (to About, below Credits): that alone
+                    // is not the user asking, and the dialog stays where the user put it. Waited
+                    // for as the event it is, then handled.
+                    EXPECT_TRUE(QTest::qWaitFor([&] {
+                        const QString focus = RunTool("xdotool", {"getwindowfocus"}).trimmed();
+                        return !focus.isEmpty() && focus != Id(credits);
+                    }, kTimeoutMs)) << "the focus was not handed on";
+                    QCoreApplication::processEvents();
                     EXPECT_FALSE(OnScreen(credits));
                     EXPECT_TRUE(HiddenForTheManager(credits));
 
+                    // A user's hand is slower than a window manager's: a reach within half a
+                    // second of the dialog going is taken for the hand-on. This pause is the
+                    // user's, a lower bound that a loaded machine only lengthens.
+                    QTest::qWait(1000);
                     if (reach == Reach::ClickTheCalculator) {
                         RunTool("xdotool", {"mousemove", "--window", Id(calculator), "20", "150", "click", "1"});
                     } else {
