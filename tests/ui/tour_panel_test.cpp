@@ -24,6 +24,7 @@
 #include <sstream>
 #include <gtest/gtest.h>
 
+#include "geometry/vector3.h"
 #include "res/resource.h"
 #include "tests/ui/child_process.h"
 #include "tests/ui/modal_run.h"
@@ -198,10 +199,20 @@ void RunTourScript(const std::string& work) {
         loop->setChecked(true);
         duration->setValue(0.5);
         const Camera before = Boxes(window);
+        // Past the end of one round: the boxes near the last key (z about -6), then back near the
+        // first (z 10) as the next round starts.
+        bool nearEnd = false, nextRound = false;
+        const auto rounds = QObject::connect(positionBox, &QLineEdit::textChanged, [&](const QString& text) {
+            CVector3 at;
+            if (!at.Parse(text.toStdString())) return;
+            if (at.z < -4.5) nearEnd = true;
+            if (nearEnd && at.z > 0) nextRound = true;
+        });
         play->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return Boxes(window) != before; }, kStepTimeoutMs));
-        // Past the end of one round: still playing.
-        QTest::qWait(600);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return nextRound; }, kStepTimeoutMs)) << "no second round";
+        QObject::disconnect(rounds);
+        // Still playing.
         EXPECT_EQ(finished.count(), 1);
         EXPECT_EQ(play->text().toStdString(), "&Stop");
         play->click();
