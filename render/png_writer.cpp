@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/image.h"
+#include "scene/edit/read_by_scene.h"
 
 namespace {
 
@@ -175,14 +176,9 @@ bool WritePng(int width, int height, const CBandReader& readBand, const std::str
 }
 
 std::string RefusePictureTarget(const std::string& path, bool force, const std::vector<std::string>& read) {
+    if (std::string why = ReadByTheScene(path, read); !why.empty()) return why;
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0) return {};  // a new file
-    for (const std::string& file : read) {
-        struct stat other {};
-        if (::stat(file.c_str(), &other) == 0 && other.st_dev == target.st_dev && other.st_ino == target.st_ino) {
-            return file == read.front() ? "it is the scene file itself" : "the scene reads it (" + file + ")";
-        }
-    }
     if (!S_ISREG(target.st_mode) || target.st_size == 0 || force) return {};
     unsigned char start[sizeof kPngSignature] = {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
