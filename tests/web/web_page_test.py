@@ -6,6 +6,7 @@ portrait view) is held against ovix-cli --render of the same Viewpoint at the sa
 flat-coloured marker within 1 px, the mean difference under 1 of 255; the tour at a few fractions
 against --render-frames; and the page asks for nothing outside its folder, all of it found.
 Usage: web_page_test.py OVIX_CLI NODE_MODULES"""
+import gzip
 import json
 import os
 import shutil
@@ -88,6 +89,21 @@ X3D = """<?xml version='1.0' encoding='UTF-8'?>
 ]))
 
 
+# X3D's classic encoding, gzipped, with its angles in degrees.
+X3DV = """#X3D V3.3 utf8
+PROFILE Interchange
+UNIT angle degree 0.017453292519943295
+NavigationInfo { headlight FALSE }
+Viewpoint { position 0 0 12 fieldOfView 30 description "narrow, in degrees" }
+Transform { rotation 0 1 0 40 children Viewpoint { position 0 2 10 orientation 1 0 0 -10 } }
+{shapes}
+""".replace("{shapes}", "\n".join([
+    shape("0 0 0", "red", "Sphere { radius 0.6 }"),
+    shape("2 1 -1", "green", "Box { size 0.8 0.8 0.8 }"),
+    shape("-2 -1 1", "blue", "Sphere { radius 0.5 }"),
+]))
+
+
 def run(*args, **kw):
     return subprocess.run([CLI, *args], capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=240, **kw)
 
@@ -160,12 +176,15 @@ def main():
         f.write(KEYS)
     with open(os.path.join(scenes, "tall.x3d"), "w") as f:
         f.write(X3D)
+    with gzip.open(os.path.join(scenes, "degrees.x3dv.gz"), "wt") as f:
+        f.write(X3DV)
     main_wrl = os.path.join(scenes, "main.wrl")
     r = run("--scene", main_wrl, "--add-tour", os.path.join(scenes, "keys.txt"), "--in-place")
     if r.returncode != 0:
         sys.exit(f"--add-tour: {r.stderr}")
 
-    pages = [("main", main_wrl, (320, 240)), ("tall", os.path.join(scenes, "tall.x3d"), (180, 240))]
+    pages = [("main", main_wrl, (320, 240)), ("tall", os.path.join(scenes, "tall.x3d"), (180, 240)),
+             ("degrees", os.path.join(scenes, "degrees.x3dv.gz"), (240, 180))]
     jobs, checks = [], []
     for name, scene, (width, height) in pages:
         folder = os.path.join(work, "pages", name)
