@@ -84,10 +84,10 @@ const char kScript[] = R"js(
   const say = (text) => { line.textContent = text; };
   const ovix = { viewpoints: data.viewpoints.map((v) => v.selector), bound: null };
   window.ovix = ovix;
-  if (location.protocol === "file:") {
-    say("This page loads its parts in a way browsers refuse from a file: serve its folder with " +
-        "'ovix-cli --serve FOLDER' and open the address it prints.");
-  }
+  const fromFile = location.protocol === "file:";
+  const served = "This page loads its parts in a way browsers refuse from a file: serve its folder with " +
+                 "'ovix-cli --serve FOLDER' and open the address it prints.";
+  if (fromFile) say(served);
   const browser = X3D.getBrowser(canvas);
   const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
   const frames = async (count) => { for (let i = 0; i < count; ++i) await frame(); };
@@ -188,7 +188,7 @@ const char kScript[] = R"js(
     if (first) await ovix.bind(first.selector);
     else say("No Viewpoint of this scene has a place in the world.");
   });
-  ovix.ready.catch((error) => say("The scene could not be shown: " + error));
+  ovix.ready.catch((error) => say((fromFile ? served + " " : "") + "The scene could not be shown: " + error));
   for (const button of document.querySelectorAll("#ovix-buttons button[data-viewpoint]")) {
     button.addEventListener("click", () => ovix.bind(button.dataset.viewpoint).catch((e) => say(String(e))));
   }
