@@ -70,7 +70,7 @@ struct CLister {
     std::uint64_t bytesLeft = kMaxInlineBytes;
 
     // The local file a URL names from the file at `from`, or empty (remote, data:, no name).
-    static std::string LocalPath(std::string url, const std::string& from) {
+    static std::string LocalPath(std::string url, const std::string& from, bool& absolute) {
         if (url.starts_with("file://")) url.erase(0, 7);
         if (url.find("://") != std::string::npos || url.starts_with("urn:") || url.starts_with("data:") ||
             url.starts_with("javascript:") || url.starts_with("ecmascript:")) {
@@ -78,11 +78,12 @@ struct CLister {
         }
         if (const auto hash = url.find('#'); hash != std::string::npos) url.erase(hash);
         if (url.empty()) return {};
-        return url.front() == '/' ? url : Folder(from) + url;
+        absolute = url.front() == '/';
+        return absolute ? url : Folder(from) + url;
     }
 
     // Adds the file once; true when it is a scene not read before.
-    bool Add(const std::string& path, bool scene, std::string& canonical) {
+    bool Add(const std::string& path, bool scene, bool absolute, std::string& canonical) {
         char resolved[PATH_MAX];
         struct stat info {};
         if (::realpath(path.c_str(), resolved) == nullptr || ::stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -91,7 +92,7 @@ struct CLister {
         canonical = resolved;
         const auto [at, added] = seen.emplace(canonical, scene);
         if (added) {
-            list.files.push_back({path, canonical, scene});
+            list.files.push_back({path, canonical, scene, absolute});
             return scene;
         }
         if (scene && !at->second) {  // named as a picture before, now as a scene: read it too
@@ -129,10 +130,11 @@ struct CLister {
             std::string missing;
             bool found = false;
             for (const std::string& url : named.urls) {
-                const std::string local = LocalPath(url, path);
+                bool absolute = false;
+                const std::string local = LocalPath(url, path, absolute);
                 if (local.empty()) continue;
                 std::string canonical;
-                if (Add(local, named.scene, canonical)) {
+                if (Add(local, named.scene, absolute, canonical)) {
                     if (depth >= kMaxInlineDepth || list.files.size() >= kMaxInlineFiles) {
                         list.notes.push_back(path + ": " + local + ": not read, files nest deeper than " +
                                              std::to_string(kMaxInlineDepth) + " or are more than " +
@@ -159,7 +161,7 @@ int ListSceneFiles(const std::string& path, CSceneFileList& list, std::string* e
     list = CSceneFileList();
     CLister lister{list, {}};
     std::string canonical;
-    if (!lister.Add(path, true, canonical)) {
+    if (!lister.Add(path, true, false, canonical)) {
         auto source = OpenByteSource(path, error);  // says why, as every other reading does
         *error = ": " + (source ? std::string("not a regular file") : *error);
         return 1;

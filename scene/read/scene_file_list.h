@@ -14,6 +14,7 @@ struct CSceneFileEntry {
     std::string path;       // as it can be opened: the scene's own name, or relative to it
     std::string canonical;  // with every link resolved
     bool scene = false;     // read as a scene (the scene, an Inline, an EXTERNPROTO's file)
+    bool absolute = false;  // named by an absolute path (or a file:// URL), not relative to its file
 };
 
 struct CSceneFileList {
