@@ -87,7 +87,7 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
     return ok;
 }
 
-// The folder's own files, relative to it (links are not followed: a link is an entry like a file).
+// The folder holds a page this program wrote: its index.html (not a link) says so.
 bool IsOlderPage(const std::string& folder) {
     const int in = ::open((folder + "/index.html").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0) return false;
@@ -201,10 +201,17 @@ int WriteWebFolder(const CWebRequest& request, std::vector<std::string>& message
     const std::vector<CViewpointPick> picks = AllViewpointPicks(model);
     for (const std::string& note : list.notes) messages.push_back(note);
 
-    std::vector<std::string> read, canonical;
+    // Every file read is kept safe from the output; those named by an absolute path cannot be
+    // reached from a page served from its folder, and are not copied.
+    std::vector<std::string> read, canonical, copied;
     for (const CSceneFileEntry& file : list.files) {
         read.push_back(file.path);
         canonical.push_back(file.canonical);
+        if (!file.absolute) {
+            copied.push_back(file.path);
+        } else {
+            messages.push_back(file.path + ": named by an absolute path, which the page cannot reach; not copied");
+        }
     }
     std::string out = request.out;
     while (out.size() > 1 && out.back() == '/') out.pop_back();
@@ -212,7 +219,7 @@ int WriteWebFolder(const CWebRequest& request, std::vector<std::string>& message
         messages.push_back("--web " + request.out + ": " + why + "; not written");
         return 2;
     }
-    const std::vector<std::string> runtimeFiles = RuntimeFilesFor(request.runtime, list.nodeTypes, read);
+    const std::vector<std::string> runtimeFiles = RuntimeFilesFor(request.runtime, list.nodeTypes, copied);
     if (runtimeFiles.empty()) {
         messages.push_back("--web: the X3D runtime is not installed beside ovix-cli (" +
                            (request.runtime.empty() ? std::string("no x_ite folder") : request.runtime) +
@@ -225,7 +232,7 @@ int WriteWebFolder(const CWebRequest& request, std::vector<std::string>& message
     page.width = request.width;
     page.height = request.height;
     page.transitions = request.transitions;
-    const std::vector<std::string> places = PlacesInPage(read);
+    const std::vector<std::string> places = PlacesInPage(copied);
     page.sceneUrl = UrlPath("scene/" + places.front());
     for (const CViewpointPick& pick : picks) {
         CPageViewpoint v;
@@ -257,7 +264,10 @@ int WriteWebFolder(const CWebRequest& request, std::vector<std::string>& message
         messages.push_back("--web " + request.out + ": " + Why(errno) + "; not written");
         return 2;
     }
-    ::chmod(temporary.c_str(), 0755 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
+    // mkdtemp makes it for its owner alone; a page is for others to read, as a new folder is.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temporary.c_str(), 0777 & ~mask);
     const auto fail = [&](const std::string& why) {
         RemoveTree(temporary);
         messages.push_back("--web " + request.out + ": cannot write " + why + "; not written");
@@ -265,12 +275,12 @@ int WriteWebFolder(const CWebRequest& request, std::vector<std::string>& message
     };
     const auto stopped = [&] { return request.stopRequested && request.stopRequested(); };
     std::error_code made;
-    for (std::size_t i = 0; i < read.size(); ++i) {
+    for (std::size_t i = 0; i < copied.size(); ++i) {
         if (stopped()) return fail("(stopped)");
         const fs::path to = fs::path(temporary) / "scene" / places[i];
         fs::create_directories(to.parent_path(), made);
         if (made) return fail(to.parent_path().string() + ": " + made.message());
-        if (!CopyFile(read[i], to.string(), error)) return fail(error);
+        if (!CopyFile(copied[i], to.string(), error)) return fail(error);
     }
     for (const std::string& file : runtimeFiles) {
         if (stopped()) return fail("(stopped)");

@@ -102,6 +102,29 @@ class Folder(unittest.TestCase):
         self.assertNotIn("<b>", page.split('id="ovix-data">')[1].split("</script>")[0])
         self.assertIn('data-viewpoint="1.1"', page)
 
+    def test_files_beside_the_scenes_folder_keep_their_places_and_absolute_names_are_said(self):
+        shared = os.path.join(self.tmp, "shared")
+        os.makedirs(shared)
+        with open(os.path.join(shared, "sky.png"), "wb") as f:
+            f.write(b"sky")
+        absolute = os.path.join(self.tmp, "absolute.png")
+        with open(absolute, "wb") as f:
+            f.write(b"abs")
+        with open(self.scene, "a") as f:
+            f.write('Background { frontUrl "../shared/sky.png" backUrl "%s" }\n' % absolute)
+        out = os.path.join(self.tmp, "page")
+        r = run("--scene", self.scene, "--web", out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, f"ovix-cli: {absolute}: named by an absolute path, which the page cannot reach; "
+                                   "not copied\n")
+        files = tree(out)
+        # The folder that holds them all is the page's scene/: the URL between them still works.
+        self.assertIn("scene/shared/sky.png", files)
+        self.assertIn("scene/scene/world.wrl", files)
+        self.assertFalse(any(f.endswith("absolute.png") for f in files))
+        page = content(os.path.join(out, "index.html"), "r")
+        self.assertIn('"scene":"scene/scene/world.wrl"', page)
+
     def test_the_same_scene_with_text_brings_its_fonts(self):
         with open(self.scene, "a") as f:
             f.write('Shape { geometry Text { string "hi" } }\n')
