@@ -61,6 +61,11 @@ for program in bin/ovix bin/ovix-cli libexec/ovix/ovix-render libexec/ovix/ovix-
 done
 [ "$("$root/usr/bin/ovix-cli" "0 0 10" "0 0 0" "0 1 0")" = "Viewpoint { position 0 0 10 orientation 1 0 0 0 }" ] ||
   fail "the packaged ovix-cli does not print the initial line"
+# ovix-cli --web finds the X3D runtime where the package puts it, beside bin in share/ovix.
+printf '#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n' >"$scratch/web.wrl"
+"$root/usr/bin/ovix-cli" --scene "$scratch/web.wrl" --web "$scratch/web-page" >/dev/null &&
+  [ -f "$scratch/web-page/x_ite/x_ite.min.js" ] && [ -f "$scratch/web-page/index.html" ] ||
+  fail "the packaged ovix-cli --web does not write a page with the runtime"
 # ovix-cli finds its renderer in libexec; Coin opens zlib and simage by name, so the package
 # must depend on them besides what the binaries link.
 "$root/usr/bin/ovix-cli" --render "$scratch/picture.png" --size 64x48 "0 0 10" "0 0 0" "0 1 0" &&
