@@ -200,6 +200,9 @@ int WriteWebFolder(const CWebRequest& request, std::vector<std::string>& message
     FollowInlines(model, &notes);
     const std::vector<CViewpointPick> picks = AllViewpointPicks(model);
     for (const std::string& note : list.notes) messages.push_back(note);
+    for (const std::string& url : list.remote) {
+        messages.push_back(url + ": not a local file, not copied; the page asks the network for it");
+    }
 
     // Every file read is kept safe from the output; those named by an absolute path cannot be
     // reached from a page served from its folder, and are not copied.

@@ -67,6 +67,7 @@ private:
 struct CLister {
     CSceneFileList& list;
     std::map<std::string, bool> seen;  // canonical path: read as a scene
+    std::set<std::string> remote;
     std::uint64_t bytesLeft = kMaxInlineBytes;
 
     // The local file a URL names from the file at `from`, or empty (remote, data:, no name).
@@ -132,7 +133,10 @@ struct CLister {
             for (const std::string& url : named.urls) {
                 bool absolute = false;
                 const std::string local = LocalPath(url, path, absolute);
-                if (local.empty()) continue;
+                if (local.empty()) {
+                    if (url.find("://") != std::string::npos || url.starts_with("urn:")) remote.insert(url);
+                    continue;
+                }
                 std::string canonical;
                 if (Add(local, named.scene, absolute, canonical)) {
                     if (depth >= kMaxInlineDepth || list.files.size() >= kMaxInlineFiles) {
@@ -166,5 +170,7 @@ int ListSceneFiles(const std::string& path, CSceneFileList& list, std::string* e
         *error = ": " + (source ? std::string("not a regular file") : *error);
         return 1;
     }
-    return lister.Read(path, 0, error);
+    const int status = lister.Read(path, 0, error);
+    list.remote.assign(lister.remote.begin(), lister.remote.end());
+    return status;
 }

@@ -22,6 +22,7 @@ struct CSceneFileList {
     std::set<std::string> nodeTypes;     // of every scene file read
     std::map<std::string, std::string> sceneDefs;  // the scene file's DEF names, each its first node's type
     std::vector<std::string> notes;      // one line each: a file named but not there, a bound hit
+    std::vector<std::string> remote;     // URLs that name no local file (http:, urn:...), once each
 };
 
 // 0, or 1 with *error set as LoadScene sets it (ready to follow "ovix-cli: FILE") when the scene

@@ -102,7 +102,7 @@ class Folder(unittest.TestCase):
         self.assertNotIn("<b>", page.split('id="ovix-data">')[1].split("</script>")[0])
         self.assertIn('data-viewpoint="1.1"', page)
 
-    def test_files_beside_the_scenes_folder_keep_their_places_and_absolute_names_are_said(self):
+    def test_files_beside_the_scenes_folder_keep_their_places_and_others_are_said(self):
         shared = os.path.join(self.tmp, "shared")
         os.makedirs(shared)
         with open(os.path.join(shared, "sky.png"), "wb") as f:
@@ -111,12 +111,14 @@ class Folder(unittest.TestCase):
         with open(absolute, "wb") as f:
             f.write(b"abs")
         with open(self.scene, "a") as f:
-            f.write('Background { frontUrl "../shared/sky.png" backUrl "%s" }\n' % absolute)
+            f.write('Background { frontUrl "../shared/sky.png" backUrl "%s" leftUrl "https://example.org/l.png" }\n'
+                    % absolute)
         out = os.path.join(self.tmp, "page")
         r = run("--scene", self.scene, "--web", out)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stderr, f"ovix-cli: {absolute}: named by an absolute path, which the page cannot reach; "
-                                   "not copied\n")
+        self.assertEqual(r.stderr.splitlines(), [
+            "ovix-cli: https://example.org/l.png: not a local file, not copied; the page asks the network for it",
+            f"ovix-cli: {absolute}: named by an absolute path, which the page cannot reach; not copied"])
         files = tree(out)
         # The folder that holds them all is the page's scene/: the URL between them still works.
         self.assertIn("scene/shared/sky.png", files)
