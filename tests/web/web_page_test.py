@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """ovix-cli --web's page in a real browser: Debian's chromium, driven by puppeteer-core, opens the
 page through ovix-cli --serve on 127.0.0.1. Each Viewpoint of the test scenes (under a rotated
-Transform, with its own fieldOfView, in an Inline; a VRML97 and an X3D file; a landscape and a
-portrait view) is held against ovix-cli --render of the same Viewpoint at the same size: each
+Transform, with its own fieldOfView, in an Inline, an OrthoViewpoint; a VRML97 file, an X3D XML
+file and a gzipped X3D classic one with its angles in degrees; a landscape and a portrait view) is held against ovix-cli --render of the same Viewpoint at the same size: each
 flat-coloured marker within 1 px, the mean difference under 1 of 255; the tour at a few fractions
 against --render-frames; and the page asks for nothing outside its folder, all of it found.
 Usage: web_page_test.py OVIX_CLI NODE_MODULES"""
@@ -73,12 +73,12 @@ HOUSE = "\n".join([
 KEYS = "0 2 14 0 0 0 0 1 0\n10 3 4 0 0 0 0 1 0\n4 5 -9 0 0.5 0 0 1 0\n"
 
 X3D = """<?xml version='1.0' encoding='UTF-8'?>
-<X3D profile='Interchange' version='3.3'>
+<X3D profile='Immersive' version='3.3'>
 <Scene>
 <NavigationInfo headlight='false'/>
-<Background skyColor='0.2 0.2 0.2'/>
 <Viewpoint description='tall' position='0 0 14'/>
 <Transform rotation='1 0 0 -0.5'><Viewpoint DEF='Above' position='0 1 10' fieldOfView='0.6'/></Transform>
+<OrthoViewpoint description='flat' position='0.5 0.5 10' fieldOfView='-4 -4 4 4'/>
 {shapes}
 </Scene>
 </X3D>
