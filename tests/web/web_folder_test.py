@@ -227,6 +227,8 @@ class Serve(unittest.TestCase):
         if cls.server.poll() is None:
             cls.server.kill()
             cls.server.wait()
+        cls.server.stdout.close()
+        cls.server.stderr.close()
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def ask(self, request):
@@ -272,6 +274,26 @@ class Serve(unittest.TestCase):
         self.assertEqual((got, headers["Content-Length"], content), (200, "12", b""))
         self.assertEqual(self.get("/", "POST")[0], 405)
         self.assertEqual(self.ask("nonsense\r\n\r\n")[0], 400)
+
+    def test_a_port_asked_for_and_one_that_is_taken(self):
+        self.assertIsNotNone(self.port, self.line)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            free = probe.getsockname()[1]
+        with subprocess.Popen([CLI, "--serve", self.folder, "--port", str(free)], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True) as other:
+            try:
+                self.assertEqual(other.stdout.readline(),
+                                 f"Serving {self.folder} at http://127.0.0.1:{free}/ (Ctrl-C ends)\n")
+            finally:
+                other.send_signal(signal.SIGINT)
+                self.assertEqual(other.wait(timeout=30), 0)
+        taken = run("--serve", self.folder, "--port", str(self.port))
+        self.assertEqual((taken.returncode, taken.stdout), (2, ""))
+        self.assertEqual(taken.stderr, f"ovix-cli: --serve 127.0.0.1:{self.port}: Address already in use\n")
+        missing = run("--serve", os.path.join(self.tmp, "nothing"))
+        self.assertEqual(missing.returncode, 2)
+        self.assertIn("No such file or directory", missing.stderr)
 
     def test_only_on_this_machines_loopback_and_ends_on_ctrl_c(self):
         # Run last (the names sort after the other test's): it stops the server.

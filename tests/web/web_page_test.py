@@ -222,6 +222,16 @@ def main():
                 shots.append({"tour": "Tour", "fraction": fraction, "out": ours})
                 checks.append((ours, os.path.join(frames, f"frame{frame:04d}.png"), f"tour at {fraction}"))
         jobs.append((name, folder, width, height, shots, selectors))
+        if name == "main":
+            # With --transitions the camera moves there, and bind resolves once it has arrived.
+            moving = os.path.join(work, "pages", "moving")
+            r = run("--scene", scene, "--web", moving, "--size", f"{width}x{height}", "--transitions")
+            if r.returncode != 0:
+                failures.append(f"--web --transitions: {r.stderr}")
+            else:
+                ours = os.path.join(work, "moving-3-page.png")
+                checks.append((ours, os.path.join(work, "main-3-render.png"), "main Viewpoint 3 after a transition"))
+                jobs.append(("moving", moving, width, height, [{"viewpoint": "3", "out": ours}], selectors))
 
     results = []
     servers = []
