@@ -62,6 +62,8 @@ MAIN = "\n".join([
     shape("3 1 -2", "green", "Box { size 0.8 0.8 0.8 }"),
     shape("-3 -1 1", "blue", "Sphere { radius 0.5 }"),
     shape("-1.5 2 -3", "magenta", "Box { size 1 1 1 }", texture="textures/flat.png"),
+    # Out of every view, but the page needs its fonts all the same.
+    'Transform { translation 0 -500 0 children Shape { geometry Text { string "far" fontStyle FontStyle { family "TYPEWRITER" } } } }',
 ]) + "\n"
 
 HOUSE = "\n".join([
