@@ -129,8 +129,12 @@ std::vector<std::string> PlacesInPage(const std::vector<std::string>& paths) {
     std::vector<fs::path> full;
     for (const std::string& path : paths) full.push_back(fs::absolute(path).lexically_normal());
     fs::path root = full.front().parent_path();
+    const auto outside = [&](const fs::path& path) {
+        const fs::path relative = path.lexically_relative(root);
+        return relative.empty() || *relative.begin() == "..";
+    };
     for (const fs::path& path : full) {
-        while (!root.empty() && path.lexically_relative(root).begin()->string() == "..") root = root.parent_path();
+        while (root != root.root_path() && outside(path)) root = root.parent_path();
     }
     std::vector<std::string> out;
     for (const fs::path& path : full) out.push_back(path.lexically_relative(root).string());
