@@ -6,6 +6,10 @@ PREFIX   ?= /usr/local
 DESTDIR  ?=
 CMAKE_FLAGS ?=
 
+# Node.js with npm (the web page's runtime, the three.js peer of the benchmarks), unless a
+# Node.js that brings its own npm is there.
+NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)
+
 # Build and test: compiler, CMake, GoogleTest, Qt 6 Widgets with its Wayland plugin, libxcb (the
 # display check, the clipboard hand-over, watching a blocked window's clicks), libwayland-client
 # (does the compositor draw the frames?), clang's libFuzzer;
@@ -17,19 +21,20 @@ CMAKE_FLAGS ?=
 # the renderer: Coin, simage (textures), EGL and OpenGL with Mesa's drivers, libpng.
 # strace holds back one system call of ovix-cli, so that the tests signal an edit at a known step.
 # ffmpeg (with ffprobe) encodes --video and counts the frames of what it made.
+# npm brings the X3D runtime that ovix-cli --web puts beside a page, and puppeteer-core, which
+# drives Debian's chromium in the page's tests (no browser is downloaded).
 PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
             clang libclang-rt-14-dev \
             qt6-base-dev qt6-qpa-plugins qt6-wayland libxcb1-dev libwayland-dev fonts-dejavu-core \
             xvfb xauth xclip x11-utils weston wl-clipboard xdotool openbox imagemagick locales \
             python3 view3dscene help2man librsvg2-bin strace ffmpeg \
             zlib1g-dev libexpat1-dev nlohmann-json3-dev \
-            libcoin-dev libsimage-dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+            libcoin-dev libsimage-dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev \
+            chromium $(NODE_PACKAGES)
 # The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the
 # package with lintian, appstreamcli, desktop-file-validate and man.
 PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils man-db
 BENCH_PACKAGES := libbenchmark-dev libeigen3-dev libglm-dev python3 python3-numpy python3-scipy time bc
-# Node.js with npm for the three.js peer, unless a Node.js that brings its own npm is there.
-NODE_PACKAGES := $(if $(shell command -v npm),,nodejs npm)
 
 .PHONY: all deps test-deps build test run bench install package clean
 
@@ -62,13 +67,17 @@ deps:
 test-deps:
 	$(call install-missing,$(PACKAGES) $(PACKAGE_PACKAGES))
 
-build: deps
+# The npm packages exactly as package-lock.json pins them, again whenever it changes.
+node_modules/.package-lock.json: package-lock.json package.json
+	npm ci --no-audit --no-fund
+
+build: deps node_modules/.package-lock.json
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 
 # The unit, command-line and window tests; the same unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the fuzz target for a bounded time.
-test: test-deps build
+test: test-deps node_modules/.package-lock.json build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_GUI=OFF -DOVIX_RENDER=OFF
 	cmake --build $(BUILD)/sanitize

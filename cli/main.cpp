@@ -22,6 +22,7 @@
 #include "cli/render_launch.h"
 #include "cli/scene_command.h"
 #include "cli/tour_command.h"
+#include "cli/web_command.h"
 #include "text/printable.h"
 
 namespace {
@@ -173,6 +174,10 @@ int Run(const CCliOptions& options, COutput& output) {
         return RunScene(options, output);
     case CCliOptions::Mode::kTour:
         return RunTour(options, output);
+    case CCliOptions::Mode::kWeb:
+        return RunWeb(options, output);
+    case CCliOptions::Mode::kServe:
+        return RunServe(options, output);
     case CCliOptions::Mode::kSingle:
         break;
     }
@@ -200,6 +205,8 @@ int main(int argc, char** argv) {
     // Stopped by a signal: the shell's usual status for it. An edit in place that a signal did
     // not stop was done, the file replaced: that is what the status says.
     const bool editDone = options.mode == CCliOptions::Mode::kScene && options.inPlace && status == 0;
-    if (const int signal = StopSignal(); signal != 0 && !editDone) return 128 + signal;
+    // Ctrl-C is how a server is meant to end.
+    const bool served = options.mode == CCliOptions::Mode::kServe && status == 0;
+    if (const int signal = StopSignal(); signal != 0 && !editDone && !served) return 128 + signal;
     return status;
 }

@@ -9,7 +9,10 @@
 #include "cli/output.h"
 
 int CheckRenderArguments(int argc, char** argv) {
-    static constexpr std::string_view kValued[] = {"--render", "--size", "--fov", "--scene", "--viewpoint"};
+    // The values of the picture commands' options are neither options nor the camera.
+    static constexpr std::string_view kValued[] = {"--render", "--size", "--fov", "--scene", "--viewpoint",
+                                                   "--render-frames", "--render-all", "--fps", "--duration",
+                                                   "--video", "--timeout"};
     bool strict = false, verbose = false, optionsEnded = false;
     std::vector<std::string_view> seen;
     std::vector<std::string> inputs;

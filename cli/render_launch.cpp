@@ -29,7 +29,8 @@ bool TakesValue(std::string_view arg) {
     return arg == "--description" || arg == "--digits" || arg == "--fov" || arg == "--jobs" || arg == "--size" ||
            arg == "--scene" || arg == "--viewpoint" || arg == "--timeout" || arg == "--duration" || arg == "--fps" ||
            arg == "--video" || arg == "--def" || arg == "--ortho" || arg == "--aspect" || arg == "--near" ||
-           arg == "--far" || arg == "--render-frames" || arg == "--render-all";
+           arg == "--far" || arg == "--render-frames" || arg == "--render-all" || arg == "--web" || arg == "--title" ||
+           arg == "--serve" || arg == "--port";
 }
 
 }  // namespace

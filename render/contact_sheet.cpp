@@ -40,13 +40,6 @@ constexpr int kMaxColumns = 4;
 bool Inlined(const CViewpointPick& pick) { return pick.index.find('.') != std::string::npos; }
 const std::string& Name(const CViewpointPick& pick) { return Inlined(pick) ? pick.path : pick.def; }
 
-std::string Label(const CViewpointPick& pick) {
-    std::string label = pick.index;
-    if (!Name(pick).empty()) label += " " + Name(pick);
-    if (!pick.description.empty()) label += " \"" + pick.description + "\"";
-    if (!pick.world) label += ": not drawn";
-    return label;
-}
 
 // A file name for one Viewpoint: its listing index, the scene's own number as wide as the
 // largest, and its name ("02-Side.png", "02.1-House_Door.png"). A name too long for a folder
@@ -225,7 +218,7 @@ int RenderAll(const CRenderAllRequest& request) {
             }
             continue;
         }
-        labeller.Draw(Label(pick), width, height);
+        labeller.Draw(ViewpointPickLabel(pick), width, height);
         gl.ReadBand(0, cellHeight, cell.data());  // the cell's lowest row first
         const std::size_t x0 = (i % columns) * (width + kGap);
         const std::size_t y0 = (i / columns) * (cellHeight + kGap);
