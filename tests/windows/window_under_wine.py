@@ -2,7 +2,7 @@
 clicks: Position has the focus at the start; typed triples and Enter update the Result as the
 Linux ovix-cli computes it; a tooltip that has shown leaves the keyboard with the dialog; Copy
 puts the line on the X11 clipboard; Alt+A opens About with its texts; the system menu's About
-entry (with wine drawing the frame) opens it too; F3 says that the Preview is the Linux build's;
+entry (with wine drawing the frame) opens it too; F1 opens Help; F3 says that the Preview is the Linux build's;
 Escape ends the program.
 
 window_under_wine.py OVIX_EXE WINDOW_TEXTS_EXE LINUX_CLI [SCREENSHOT_FOLDER]"""
@@ -80,10 +80,11 @@ def expected_line(cli, position, target, up):
                           timeout=60).stdout.decode().rstrip("\n")
 
 
-def screenshot(env, folder, name):
+def screenshot(env, folder, name, x_window):
+    """The X window, frame and all (wine draws it), into folder when one is given."""
     if folder:
         os.makedirs(folder, exist_ok=True)
-        subprocess.run(["import", "-window", "root", os.path.join(folder, name)], env=env, check=True, timeout=60)
+        subprocess.run(["import", "-window", x_window, os.path.join(folder, name)], env=env, check=True, timeout=60)
 
 
 def main():
@@ -125,7 +126,7 @@ def run(s, cli, shots):
         # Back to Position for the next camera: Shift+Tab past Result and Up, Target.
         s.xdotool("key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
         s.wait_window("Ovix", lambda w: w.focus == IDC_POSITION, "the focus back on Position")
-    screenshot(s.wine.env, shots, "windows-ovix.png")
+    screenshot(s.wine.env, shots, "windows-ovix.png", main_window)
 
     # A tooltip that has shown must leave the keyboard with the dialog: Escape still reaches it
     # later, and typing goes on into the box that has the focus.
@@ -149,8 +150,7 @@ def run(s, cli, shots):
     about = s.wait_window("About Ovix")
     missing = [text for text in ABOUT_TEXTS if text not in about.texts()]
     assert not missing, f"About lacks {missing}: {about.texts()}"
-    s.x_window("About Ovix")
-    screenshot(s.wine.env, shots, "windows-about.png")
+    screenshot(s.wine.env, shots, "windows-about.png", s.x_window("About Ovix"))
     s.xdotool("key", "Escape")
     s.wait_gone("About Ovix")
 
@@ -165,6 +165,15 @@ def run(s, cli, shots):
     s.x_window("About Ovix")
     s.xdotool("key", "Escape")
     s.wait_gone("About Ovix")
+
+    # F1 is the Help command, which presses the dialog's Help button.
+    s.xdotool("windowactivate", "--sync", main_window)
+    s.xdotool("key", "F1")
+    help_box = s.wait_window("Ovix Help")
+    assert "Viewpoint node." in help_box.texts(), help_box.texts()
+    s.x_window("Ovix Help")
+    s.xdotool("key", "Escape")
+    s.wait_gone("Ovix Help")
 
     # F3: the Preview is the Linux build's, in one line; Escape closes the box.
     s.xdotool("windowactivate", "--sync", main_window)

@@ -13,6 +13,7 @@ import time
 # Debian's wine64 package puts its loader here; a /usr/bin/wine64 comes only with the wine package.
 WINE_LOADERS = ("wine64", "/usr/lib/wine/wine64")
 WINESERVERS = ("wineserver64", "/usr/lib/wine/wineserver64", "wineserver")
+MARLETT = "/usr/share/wine/fonts/marlett.ttf"  # Debian package fonts-wine
 
 
 def find_tool(candidates, package):
@@ -45,6 +46,11 @@ class WineSession:
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env)
         subprocess.run([self.wineserver, "-p"], timeout=60, check=True, **quiet)
         subprocess.run([self.wine, "wineboot", "--init"], timeout=300, check=True, **quiet)
+        # Started by its loader's own path, wine does not find its data folder, whose Marlett
+        # draws the boxes of the caption it draws; the prefix's font folder has it then.
+        fonts = os.path.join(self.env["WINEPREFIX"], "drive_c", "windows", "Fonts")
+        if os.path.isfile(MARLETT) and os.path.isdir(fonts):
+            shutil.copy(MARLETT, fonts)
 
     def run(self, program, args=(), stdin=b"", timeout=120):
         """Runs a Windows program to its end: (status, standard output, standard error) as bytes."""
