@@ -33,7 +33,7 @@ deb=$scratch/out/ovix_${version}_$(dpkg --print-architecture).deb
   for size in 16 22 24 32 48 64 128 256; do echo usr/share/icons/hicolor/${size}x$size/apps/ovix.png; done
   echo usr/share/icons/hicolor/scalable/apps/ovix.svg
   for doc in README.md README.TXT copyright changelog.gz; do echo usr/share/doc/ovix/$doc; done
-  (cd "$source" && ls docs/*.png) | sed 's|^|usr/share/doc/ovix/|'
+  (cd "$source" && find docs -name '*.png') | sed 's|^|usr/share/doc/ovix/|'
 } | sort -u >"$scratch/expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$scratch/packaged"
 diff -u "$scratch/expected" "$scratch/packaged" || fail "the package's files differ from the expected list (- expected, + packaged)"
