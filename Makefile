@@ -34,9 +34,14 @@ PACKAGES := g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev \
 # The Debian package: dpkg-dev gives CPack the library dependencies; the package test checks the
 # package with lintian, appstreamcli, desktop-file-validate and man.
 PACKAGE_PACKAGES := dpkg-dev lintian appstream desktop-file-utils man-db
+# The Windows build and its tests: mingw-w64 cross-builds, wine64 runs the programs (only the
+# 64-bit wine: this kernel runs no 32-bit program, and wine32 would make `wine` try the 32-bit
+# loader), fonts-wine gives wine its own fonts (the caption's boxes), NSIS makes the installer.
+WINDOWS_PACKAGES := mingw-w64 wine64 fonts-wine nsis zip
+WINDOWS_BUILD ?= build-windows
 BENCH_PACKAGES := libbenchmark-dev libeigen3-dev libglm-dev python3 python3-numpy python3-scipy time bc
 
-.PHONY: all deps test-deps build test run bench install package clean
+.PHONY: all deps test-deps build test run bench install package clean windows windows-deps package-windows
 
 all: build
 
@@ -65,7 +70,7 @@ deps:
 # Everything the tests need, the packaging tools included, is installed before the long build,
 # so that a package manager busy elsewhere cannot stop a test run half-way.
 test-deps:
-	$(call install-missing,$(PACKAGES) $(PACKAGE_PACKAGES))
+	$(call install-missing,$(PACKAGES) $(PACKAGE_PACKAGES) $(WINDOWS_PACKAGES))
 
 # The npm packages exactly as package-lock.json pins them, again whenever it changes.
 node_modules/.package-lock.json: package-lock.json package.json
@@ -75,9 +80,13 @@ build: deps node_modules/.package-lock.json
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 
-# The unit, command-line and window tests; the same unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the fuzz target for a bounded time.
+# The unit, command-line and window tests, with the Windows programs under wine; the same unit
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer; then the fuzz targets for a bounded
+# time.
 test: test-deps node_modules/.package-lock.json build
+	$(build-windows)
+	$(package-windows)
+	cmake -S . -B $(BUILD) -DOVIX_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=ON -DOVIX_GUI=OFF -DOVIX_RENDER=OFF
 	cmake --build $(BUILD)/sanitize
@@ -104,5 +113,27 @@ package: build
 	$(call install-missing,$(PACKAGE_PACKAGES))
 	cd $(BUILD) && cpack -G DEB
 
+# ovix.exe and ovix-cli.exe for 64-bit and 32-bit Windows, in $(WINDOWS_BUILD)/x64 and x86; the
+# zips of both and the 64-bit installer in $(WINDOWS_BUILD)/packages. `make test` runs the same
+# steps after its one install.
+define build-windows
+	cmake -S . -B $(WINDOWS_BUILD)/x64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake --build $(WINDOWS_BUILD)/x64
+	cmake -S . -B $(WINDOWS_BUILD)/x86 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+	cmake --build $(WINDOWS_BUILD)/x86
+endef
+define package-windows
+	packaging/windows/make_packages.sh $(WINDOWS_BUILD)
+endef
+
+windows-deps:
+	$(call install-missing,cmake ninja-build g++ $(WINDOWS_PACKAGES))
+
+windows: windows-deps
+	$(build-windows)
+
+package-windows: windows
+	$(package-windows)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

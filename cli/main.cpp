@@ -1,8 +1,10 @@
 // ovix-cli: the calculator's Update for scripts, one camera from the arguments or many in batch.
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +30,12 @@
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+
+#ifdef _WIN32
+constexpr int kOpenForReading = O_RDONLY | O_BINARY;  // bytes, as on Linux: no CR taken out
+#else
+constexpr int kOpenForReading = O_RDONLY | O_CLOEXEC;
+#endif
 
 // Status 2 after a failed write, reported once; else the given status.
 int WithOutputWritten(COutput& output, int status) {
@@ -122,15 +130,19 @@ int RunStreamingBatch(int in, const CCliOptions& options, bool readsMayWait, COu
 }
 
 int UsableCores() {
+#ifdef _WIN32
+    return 1;  // the Windows build answers on one thread
+#else
     cpu_set_t set;
     if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     return std::max(1, CPU_COUNT(&set));
+#endif
 }
 
 int RunBatch(const CCliOptions& options, COutput& output) {
     const bool fromStdin = options.inputs.empty() || options.inputs[0] == "-";
     const std::string name = fromStdin ? "standard input" : "'" + Printable(options.inputs[0]) + "'";
-    const int in = fromStdin ? STDIN_FILENO : ::open(options.inputs[0].c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = fromStdin ? STDIN_FILENO : ::open(options.inputs[0].c_str(), kOpenForReading);
     if (in < 0) {
         ErrorMessage("ovix-cli: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
         return 2;

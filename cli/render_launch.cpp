@@ -18,35 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/render_request.h"
 #include "text/printable.h"
 
 extern char** environ;
-
-namespace {
-
-// Options of ovix-cli that take a value: the value is not an option itself.
-bool TakesValue(std::string_view arg) {
-    return arg == "--description" || arg == "--digits" || arg == "--fov" || arg == "--jobs" || arg == "--size" ||
-           arg == "--scene" || arg == "--viewpoint" || arg == "--timeout" || arg == "--duration" || arg == "--fps" ||
-           arg == "--video" || arg == "--def" || arg == "--ortho" || arg == "--aspect" || arg == "--near" ||
-           arg == "--far" || arg == "--render-frames" || arg == "--render-all" || arg == "--web" || arg == "--title" ||
-           arg == "--serve" || arg == "--port";
-}
-
-}  // namespace
-
-bool WantsRender(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        if (arg == "--") return false;
-        if (arg == "--render" || arg.starts_with("--render=") || arg == "--render-frames" ||
-            arg.starts_with("--render-frames=") || arg == "--render-all" || arg.starts_with("--render-all=")) {
-            return true;
-        }
-        if (TakesValue(arg)) ++i;
-    }
-    return false;
-}
 
 namespace {
 
@@ -103,7 +78,7 @@ std::string TakeTimeout(std::vector<char*>& args, double& seconds) {
         } else if (arg.starts_with("--timeout=")) {
             value = arg.substr(10);
         } else {
-            if (TakesValue(arg)) ++i;
+            if (RenderOptionTakesValue(arg)) ++i;
             continue;
         }
         double number = 0;

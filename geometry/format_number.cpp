@@ -1,7 +1,8 @@
 #include "geometry/format_number.h"
 
+#include "geometry/half_cent.h"
+
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -52,31 +53,6 @@ char* WriteHundredths(char* p, std::uint64_t hundredths) {
         p += 3;
     }
     return p;
-}
-
-// Whether the 17 significant digits of magnitude (within 1e-4 hundredths of the half-cent
-// (whole + 0.5) / 100, below 1e9) reach that half-cent, decided exactly in integers: it is
-// reached when magnitude >= half-cent - half a unit of the 17th digit. Returns false in ties,
-// which the digit string decides.
-bool ReachesHalfCent(double magnitude, std::uint64_t whole, bool& up) {
-    // magnitude = mantissa * 2^-shift exactly; it lies in [0.004, 1e9), so 0 < shift < 64.
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int shift = 1075 - static_cast<int>(bits >> 52);
-    // The 17th digit stands at 10^(decade - 16); scaled by 10^places (places = 17 - decade) the
-    // threshold is the integer 5 * (2 * whole + 1) * 10^(places - 3) - 5.
-    constexpr double kDecades[] = {1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    int decade = -3;
-    for (const double power : kDecades) decade += power <= magnitude;
-    const int places = kSignificant - decade;
-    unsigned __int128 scale = 1;
-    for (int i = 0; i < places - 3; ++i) scale *= 10;
-    const unsigned __int128 threshold = 5 * (2 * static_cast<unsigned __int128>(whole) + 1) * scale - 5;
-    const unsigned __int128 value = static_cast<unsigned __int128>(mantissa) * (scale * 1000);
-    const unsigned __int128 limit = threshold << shift;
-    if (value == limit) return false;
-    up = value > limit;
-    return true;
 }
 
 // The rule itself, from the value's 17 significant digits, for a finite magnitude whose sign is
