@@ -15,6 +15,7 @@ namespace {
 ECommandMode ChooseMode(const CCommandLine& line) {
     constexpr std::pair<std::string_view, ECommandMode> kChoosers[] = {
         {"--help", kHelpMode}, {"-h", kHelpMode}, {"--version", kVersionMode},
+        {"--web", kWebMode}, {"--serve", kServeMode},
         {"--render-frames", kFramesMode}, {"--render-all", kRenderAllMode}, {"--render", kRenderMode},
         {"--vet", kRenderMode}, {"--bounds", kBoundsMode}, {"--tour", kTourMode},
         {"--add-tour", kAddTourMode}, {"--viewpoint", kAimMode}, {"--add", kAimMode},

@@ -29,7 +29,7 @@ constexpr COptionSpec kOptions[] = {
     {"--batch", false, kBatchMode},
     {"--jobs", true, kBatchMode},
     {"--inverse", false, kInverseMode | kBatchMode},
-    {"--scene", true, kScene | kAddTourMode | kPictures | kBoundsMode},
+    {"--scene", true, kScene | kAddTourMode | kPictures | kBoundsMode | kWebMode},
     {"--json", false, kListMode | kBoundsMode},
     {"--bounds", false, kBoundsMode},
     {"--viewpoint", true, kAimMode | kRenderMode},
@@ -48,16 +48,22 @@ constexpr COptionSpec kOptions[] = {
     {"--video", true, kFramesMode},
     {"--render", true, kRenderMode},
     {"--render-all", true, kRenderAllMode},
-    {"--size", true, kPictures},
+    {"--size", true, kPictures | kWebMode},
     {"--timeout", true, kPictures | kBoundsMode},
-    {"--force", false, kPictures},
+    {"--force", false, kPictures | kWebMode},
+    // A page of the scene, and the server that shows it.
+    {"--web", true, kWebMode},
+    {"--title", true, kWebMode},
+    {"--transitions", false, kWebMode},
+    {"--serve", true, kServeMode},
+    {"--port", true, kServeMode},
     // The Preview's trial of a scene: read and draw it, write nothing.
     {"--vet", false, kRenderMode},
 };
 
 constexpr std::string_view kModeNames[] = {
     "one camera", "--batch", "--inverse", "--scene", "--viewpoint or --add", "--tour", "--add-tour",
-    "--render", "--render-all", "--render-frames", "--bounds", "--help", "--version"};
+    "--render", "--render-all", "--render-frames", "--bounds", "--help", "--version", "--web", "--serve"};
 
 }  // namespace
 

@@ -22,8 +22,10 @@ enum ECommandMode : unsigned {
     kBoundsMode = 1u << 10,    // --scene FILE --bounds
     kHelpMode = 1u << 11,      // --help, -h
     kVersionMode = 1u << 12,   // --version
+    kWebMode = 1u << 13,       // --scene FILE --web DIR/
+    kServeMode = 1u << 14,     // --serve DIR
 };
-inline constexpr unsigned kEveryMode = (1u << 13) - 1;
+inline constexpr unsigned kEveryMode = (1u << 15) - 1;
 // The modes whose work is ovix-render's: GL, Coin and the image libraries.
 inline constexpr unsigned kRendererModes = kRenderMode | kRenderAllMode | kFramesMode | kBoundsMode;
 

@@ -1,8 +1,10 @@
 // ovix-cli: the calculator's Update for scripts, one camera from the arguments or many in batch.
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -22,11 +24,18 @@
 #include "cli/render_launch.h"
 #include "cli/scene_command.h"
 #include "cli/tour_command.h"
+#include "cli/web_command.h"
 #include "text/printable.h"
 
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+
+#ifdef _WIN32
+constexpr int kOpenForReading = O_RDONLY | O_BINARY;  // bytes, as on Linux: no CR taken out
+#else
+constexpr int kOpenForReading = O_RDONLY | O_CLOEXEC;
+#endif
 
 // Status 2 after a failed write, reported once; else the given status.
 int WithOutputWritten(COutput& output, int status) {
@@ -121,15 +130,19 @@ int RunStreamingBatch(int in, const CCliOptions& options, bool readsMayWait, COu
 }
 
 int UsableCores() {
+#ifdef _WIN32
+    return 1;  // the Windows build answers on one thread
+#else
     cpu_set_t set;
     if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     return std::max(1, CPU_COUNT(&set));
+#endif
 }
 
 int RunBatch(const CCliOptions& options, COutput& output) {
     const bool fromStdin = options.inputs.empty() || options.inputs[0] == "-";
     const std::string name = fromStdin ? "standard input" : "'" + Printable(options.inputs[0]) + "'";
-    const int in = fromStdin ? STDIN_FILENO : ::open(options.inputs[0].c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = fromStdin ? STDIN_FILENO : ::open(options.inputs[0].c_str(), kOpenForReading);
     if (in < 0) {
         ErrorMessage("ovix-cli: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
         return 2;
@@ -173,6 +186,10 @@ int Run(const CCliOptions& options, COutput& output) {
         return RunScene(options, output);
     case CCliOptions::Mode::kTour:
         return RunTour(options, output);
+    case CCliOptions::Mode::kWeb:
+        return RunWeb(options, output);
+    case CCliOptions::Mode::kServe:
+        return RunServe(options, output);
     case CCliOptions::Mode::kSingle:
         break;
     }
@@ -200,6 +217,8 @@ int main(int argc, char** argv) {
     // Stopped by a signal: the shell's usual status for it. An edit in place that a signal did
     // not stop was done, the file replaced: that is what the status says.
     const bool editDone = options.mode == CCliOptions::Mode::kScene && options.inPlace && status == 0;
-    if (const int signal = StopSignal(); signal != 0 && !editDone) return 128 + signal;
+    // Ctrl-C is how a server is meant to end.
+    const bool served = options.mode == CCliOptions::Mode::kServe && status == 0;
+    if (const int signal = StopSignal(); signal != 0 && !editDone && !served) return 128 + signal;
     return status;
 }

@@ -14,6 +14,7 @@
 #include "calc/x3d_only_fields.h"
 #include "geometry/format_number.h"
 #include "text/printable.h"
+#include "render/picture_size.h"
 
 const char kCliUsage[] =
     "usage: ovix-cli [OPTION]... [--] POSITION TARGET UP\n"
@@ -30,6 +31,8 @@ const char kCliUsage[] =
     "       ovix-cli --scene FILE [--viewpoint SEL] --render OUT.png [--size WxH] [--view-all]\n"
     "       ovix-cli --scene FILE --render-all OUT.png|DIR/ [--size WxH]\n"
     "       ovix-cli --scene FILE --bounds [--json]\n"
+    "       ovix-cli --scene FILE --web DIR/ [--size WxH] [--title TEXT] [--transitions] [--force]\n"
+    "       ovix-cli --serve DIR [--port N]\n"
     "       ovix-cli --help | --version\n"
     "\n"
     "Prints the VRML Viewpoint line for a camera at POSITION looking at TARGET with UP as its\n"
@@ -107,7 +110,18 @@ const char kCliUsage[] =
     "                        320x240 a picture for --render-all)\n"
     "  --timeout S           stop --render after S seconds (default 60)\n"
     "  --force               let an output replace an existing file of another kind (not a\n"
-    "                        PNG, or not a video for --video); never a file the scene reads\n"
+    "                        PNG, or not a video for --video), --web an older page; never a\n"
+    "                        file the scene reads\n"
+    "  --web DIR/            write a page that shows the scene of --scene in a browser into\n"
+    "                        the new folder DIR: index.html, the scene and every file it\n"
+    "                        reads, and the X3D runtime; one button per Viewpoint and tour\n"
+    "                        (--size WxH its view, 640x480 unless given)\n"
+    "  --title TEXT          the page's title (default: the scene's file name)\n"
+    "  --transitions         move between Viewpoints as the scene's NavigationInfo says,\n"
+    "                        instead of jumping\n"
+    "  --serve DIR           serve the folder DIR on 127.0.0.1 until Ctrl-C: browsers load the\n"
+    "                        page's parts only from a server; prints the address\n"
+    "  --port N              the port for --serve, 1 to 65535 (default: a free one)\n"
     "Where the calculator guesses, a warning goes to standard error and the status stays 0.\n"
     "Exit status: 0 on success, 1 when an input was wrong, 2 on a usage or write error;\n"
     "nothing is written on standard output for a camera that failed.\n";
@@ -303,7 +317,46 @@ std::string CheckViewOptions(const CCliOptions& options) {
     return {};
 }
 
-std::string CheckCombination(const CCliOptions& options, bool batch) {
+// --web and --serve take no other job.
+std::string CheckWebCombination(const CCliOptions& options, bool batch, bool sizeGiven) {
+    if (!options.web && !options.serve) {
+        const std::pair<bool, const char*> webOnly[] = {
+            {sizeGiven, "--size"}, {options.title.has_value(), "--title"}, {options.transitions, "--transitions"},
+            {options.force, "--force"}};
+        for (const auto& [given, name] : webOnly) {
+            if (given) return std::string(name) + " goes with --web DIR (or --render)";
+        }
+        if (options.port != 0) return "--port goes with --serve DIR";
+        return {};
+    }
+    if (options.web && options.serve) return "--web and --serve do not go together: write the page, then serve it";
+    const bool web = options.web.has_value();
+    const std::pair<bool, const char*> others[] = {
+        {batch, "--batch"}, {options.inverse, "--inverse"}, {options.x3d, "--x3d"}, {options.verbose, "--verbose"},
+        {options.jobs.has_value(), "--jobs"}, {options.viewpoint.has_value(), "--viewpoint"}, {options.add, "--add"},
+        {options.def.has_value(), "--def"}, {options.inPlace, "--in-place"}, {options.breakLinks, "--break-links"},
+        {options.json, "--json"}, {options.tour, "--tour"}, {options.addTour.has_value(), "--add-tour"},
+        {options.duration.has_value(), "--duration"}, {options.loop, "--loop"}, {options.evenTime, "--even-time"},
+        {options.fieldOfView.has_value(), "--fov"}, {options.description.has_value(), "--description"},
+        {options.centerOfRotation, "--center-of-rotation"}, {options.ortho.has_value(), "--ortho"},
+        {options.nearDistance.has_value(), "--near"}, {options.farDistance.has_value(), "--far"},
+        {options.viewAll, "--view-all"}, {options.precise, "--digits"},
+        {!web && options.scene.has_value(), "--scene"}, {!web && sizeGiven, "--size"},
+        {!web && options.title.has_value(), "--title"}, {!web && options.transitions, "--transitions"},
+        {!web && options.force, "--force"}, {web && options.port != 0, "--port"}};
+    for (const auto& [given, name] : others) {
+        if (given) return std::string(name) + " does not go with " + (web ? "--web" : "--serve");
+    }
+    if (web && !options.scene) return "--web needs --scene FILE";
+    if (!options.inputs.empty()) return std::string(web ? "--web" : "--serve") + " takes no POSITION TARGET UP";
+    return {};
+}
+
+std::string CheckCombination(const CCliOptions& options, bool batch, bool sizeGiven) {
+    if (const std::string web = CheckWebCombination(options, batch, sizeGiven); !web.empty() || options.web ||
+                                                                                 options.serve) {
+        return web;
+    }
     if (const std::string view = CheckViewOptions(options); !view.empty()) return view;
     if (options.tour || options.addTour || options.duration || options.loop || options.evenTime || options.bind) {
         return CheckTourCombination(options, batch);
@@ -356,6 +409,7 @@ std::string CheckCombination(const CCliOptions& options, bool batch) {
 std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& options) {
     const CCommandLine line = ReadCommandLine(argc, argv);
     bool batch = false;
+    bool sizeGiven = false;
     std::string_view fieldOfViewText;
     for (const CArgument& argument : line.arguments) {
         if (argument.option == nullptr) {
@@ -435,6 +489,24 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
             options.aspect = aspect;
         } else if (name == "--view-all") {
             options.viewAll = true;
+        } else if (name == "--web" || name == "--serve") {
+            if (value.empty()) return std::string(name) + " needs a folder";
+            (name == "--web" ? options.web : options.serve) = std::string(value);
+        } else if (name == "--size") {
+            sizeGiven = true;
+            if (!ReadPictureSize(value, options.width, options.height)) {
+                return "--size: expected WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxPictureSide) + ", got '" +
+                       Printable(value) + "'";
+            }
+        } else if (name == "--title") {
+            if (const std::string problem = OneLineTextProblem(value); !problem.empty()) return "--title: " + problem;
+            options.title = std::string(value);
+        } else if (name == "--transitions") {
+            options.transitions = true;
+        } else if (name == "--force") {
+            options.force = true;
+        } else if (name == "--port") {
+            error = ReadWholeNumber(name, value, 1, 65535, options.port);
         }
         // The renderer's options are the renderer's to read; out of its modes they are refused below.
         if (!error.empty()) return error;
@@ -443,12 +515,14 @@ std::string ParseCliOptions(int argc, const char* const* argv, CCliOptions& opti
     if (batch) options.mode = CCliOptions::Mode::kBatch;
     if (options.scene) options.mode = CCliOptions::Mode::kScene;
     if (options.tour) options.mode = CCliOptions::Mode::kTour;
+    if (options.web) options.mode = CCliOptions::Mode::kWeb;
+    if (options.serve) options.mode = CCliOptions::Mode::kServe;
     // Checked once --digits, which may come after --fov, is known.
     if (options.fieldOfView) {
         const std::string error = FieldOfViewProblem(fieldOfViewText, *options.fieldOfView, options.decimals);
         if (!error.empty()) return error;
     }
-    if (std::string problem = CheckCombination(options, batch); !problem.empty()) return problem;
+    if (std::string problem = CheckCombination(options, batch, sizeGiven); !problem.empty()) return problem;
     // What the checks above do not name: the renderer's options without a picture, say.
     return line.OptionOutOfMode();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct CCliOptions {
-    enum class Mode { kSingle, kBatch, kScene, kTour, kHelp, kVersion };
+    enum class Mode { kSingle, kBatch, kScene, kTour, kWeb, kServe, kHelp, kVersion };
     Mode mode = Mode::kSingle;
     bool inverse = false;         // orientations in, direction and up out
     bool x3d = false;
@@ -41,6 +41,14 @@ struct CCliOptions {
     bool loop = false;
     bool bind = false;  // --bind: the tour first in the scene, started when it loads
     bool evenTime = false;
+    // --web DIR: a page for the scene of --scene; --serve DIR [--port N] serves one.
+    std::optional<std::string> web;
+    int width = 640, height = 480;
+    std::optional<std::string> title;  // one line of UTF-8
+    bool transitions = false;
+    bool force = false;                // an older page is replaced
+    std::optional<std::string> serve;
+    int port = 0;                      // 0: a free one
 };
 
 // Returns an empty text on success, else what is wrong with the command line. Only collects and

@@ -19,13 +19,10 @@
 #include <vector>
 
 #include "args/command_line.h"
+#include "cli/render_request.h"
 #include "text/printable.h"
 
 extern char** environ;
-
-bool WantsRender(int argc, const char* const* argv) {
-    return (ReadCommandLine(argc, argv).mode & kRendererModes) != 0;
-}
 
 namespace {
 

@@ -2,9 +2,8 @@
 // loads no GL, Coin or image library for its other jobs.
 #pragma once
 
-// True when the command line asks for the renderer's work: --render, --render-all or
-// --render-frames as an option (not as another option's value, nor after "--").
-bool WantsRender(int argc, const char* const* argv);
+#include "cli/render_request.h"
+
 // Runs the helper with the same arguments but --timeout S (60 s by default) and returns its
 // exit status: 2 when it cannot run, crashes or is still running at the deadline (then it is
 // killed), each reported in one line. The signals sent to us are passed on to it; one that ends

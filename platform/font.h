@@ -3,12 +3,14 @@
 
 #include "platform/win_types.h"
 
+#ifndef _WIN32
 // CreateFontA's pitch and family byte.
 constexpr BYTE DEFAULT_PITCH = 0x00;
 constexpr BYTE FIXED_PITCH = 0x01;
 constexpr BYTE FF_MODERN = 0x30;
 constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_CHARSET = 1;
+#endif
 
 class CFont {
 public:

@@ -3,10 +3,12 @@
 
 #include "platform/win_types.h"
 
+#ifndef _WIN32
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_SEPARATOR = 0x0800;
+#endif
 
 class CMenu {
 public:

@@ -1,12 +1,18 @@
 // The program's resources as the layer finds them: dialog templates and strings as data,
 // icons and bitmaps as image files compiled in with Qt's resource system. The program defines
-// the one g_resourceModule (in res/); the layer only reads it.
+// the one g_resourceModule (in res/); the layer only reads it. The Windows build compiles the same
+// data into a resource script, and finds its resources with the system's own calls.
 #pragma once
 
 #include <span>
 
 #include "platform/dialog_template.h"
 #include "platform/win_types.h"
+
+// The program's resource handle.
+HINSTANCE AfxGetResourceHandle();
+
+#ifndef _WIN32
 
 struct DialogResource {
     UINT id;
@@ -50,9 +56,6 @@ struct ResourceModule {
 
 extern const ResourceModule g_resourceModule;
 
-// The program's resource handle.
-HINSTANCE AfxGetResourceHandle();
-
 const DialogTemplate* FindDialogTemplate(HINSTANCE hInstance, UINT id);
 // The Qt resource path of an icon or bitmap, or nullptr when there is none by that name.
 const char* FindIconPath(HINSTANCE hInstance, LPCSTR name);
@@ -71,3 +74,5 @@ int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
 
 // Loads an icon of the program's resources; the handle stays valid for the whole run.
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
+
+#endif  // _WIN32

@@ -4,6 +4,12 @@
 
 #include "platform/win_types.h"
 
+#ifdef _WIN32
+
+#include <commctrl.h>
+
+#else
+
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_SETICON = 0x0080;
@@ -26,8 +32,6 @@ constexpr UINT SC_MAXIMIZE = 0xF030;
 constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT SC_RESTORE = 0xF120;
 
-// The standard Help command, which F1 sends.
-constexpr UINT ID_HELP = 0xE146;
 
 // WM_SETICON's wParam.
 constexpr WPARAM ICON_SMALL = 0;
@@ -63,3 +67,8 @@ struct TOOLTIPTEXT {
     UINT uFlags;
     LPARAM lParam;
 };
+
+#endif  // _WIN32
+
+// The standard Help command, which F1 sends: the framework's own, not the system's.
+constexpr UINT ID_HELP = 0xE146;

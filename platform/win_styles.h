@@ -4,6 +4,8 @@
 
 #include "platform/win_types.h"
 
+#ifndef _WIN32
+
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
@@ -43,3 +45,5 @@ constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_TYPEMASK = 0x001F;
 constexpr DWORD SS_CENTERIMAGE = 0x0200;
+
+#endif  // _WIN32

@@ -1,9 +1,24 @@
 // The platform's basic types and handles. A handle is the Qt object behind it; code outside this
-// folder only passes handles along and never looks inside them.
+// folder only passes handles along and never looks inside them. On Windows the types, handles and
+// identifiers are the system's own, from its headers.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// Text is 8-bit: the locale's encoding, UTF-8 on Linux; UTF-8 in the Windows build too, which
+// turns it into the system's UTF-16 wherever a text meets a window.
+using CString = std::string;
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+#else
 
 class QWidget;
 class QFont;
@@ -27,9 +42,6 @@ using UINT_PTR = std::uintptr_t;
 using LPCSTR = const char*;
 using LPSTR = char*;
 
-// Text is 8-bit: the locale's encoding, UTF-8 on Linux.
-using CString = std::string;
-
 using HWND = QWidget*;
 using HFONT = QFont*;
 using HICON = QIcon*;
@@ -52,3 +64,5 @@ constexpr bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<std::uintp
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDC_STATIC = -1;
+
+#endif  // _WIN32

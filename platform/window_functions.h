@@ -3,6 +3,9 @@
 
 #include "platform/win_types.h"
 
+// On Windows these are the system's own.
+#ifndef _WIN32
+
 // The control of a dialog with that identifier, or nullptr.
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 // A control's identifier; 0 for a window that is not a dialog control.
@@ -14,3 +17,5 @@ int GetDlgCtrlID(HWND hWnd);
 // removes the selection), EM_SCROLLCARET and WM_COPY (the selection onto the clipboard as
 // plain text). Any other message returns 0 and does nothing.
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+#endif  // _WIN32

@@ -56,12 +56,7 @@ CViewpointPick WholeScenePick(const CWholeScene& whole) {
 }
 
 std::string Label(const CViewpointPick& pick) {
-    if (pick.index == kWholeIndex) return "no Viewpoint: the whole scene";
-    std::string label = pick.index;
-    if (!Name(pick).empty()) label += " " + Name(pick);
-    if (!pick.description.empty()) label += " \"" + pick.description + "\"";
-    if (!pick.world) label += ": not drawn";
-    return label;
+    return pick.index == kWholeIndex ? "no Viewpoint: the whole scene" : ViewpointPickLabel(pick);
 }
 
 // A file name for one Viewpoint: its listing index, the scene's own number as wide as the

@@ -1,5 +1,7 @@
 #include "render/output_files.h"
 
+#include "scene/edit/read_by_scene.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,12 +67,7 @@ std::string RefuseOutput(const std::string& path, const COutputRules& rules, con
     } else if (::stat(path.c_str(), &target) != 0) {
         return {};
     }
-    for (const std::string& file : read) {
-        struct stat other {};
-        if (::stat(file.c_str(), &other) == 0 && other.st_dev == target.st_dev && other.st_ino == target.st_ino) {
-            return file == read.front() ? "it is the scene file itself" : "the scene reads it (" + file + ")";
-        }
-    }
+    if (std::string why = ReadByTheScene(path, read); !why.empty()) return why;
     if (!S_ISREG(target.st_mode) || target.st_size == 0 || rules.force) return {};
     unsigned char start[12] = {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (rules.named ? 0 : O_NOFOLLOW));

@@ -150,7 +150,8 @@ BOOL CCalcDlg::OnToolTipNotify(UINT, NMHDR* pNMHDR, LRESULT*) {
     const int nID = GetDlgCtrlID(reinterpret_cast<HWND>(pNMHDR->idFrom));
     if (nID == 0) return FALSE;
     for (const ToolTip& tip : kToolTips) {
-        if (tip.id == nID) pTTT->lpszText = tip.text;
+        // The record's field is writable on Windows, but the tooltip only reads the text.
+        if (tip.id == nID) pTTT->lpszText = const_cast<char*>(tip.text);
     }
     pTTT->hinst = AfxGetResourceHandle();
     return TRUE;

@@ -220,3 +220,13 @@ CPickTexts FrontCameraTexts(const CVector3& center, const CVector3& halfSize, do
     const double distance = std::fabs(halfSize.z) + across / std::tan(fieldOfView / 2);
     return {ShortTriple(center.Add(CVector3(0, 0, distance))), ShortTriple(center), "0 1 0"};
 }
+
+std::string ViewpointPickLabel(const CViewpointPick& pick) {
+    const bool inlined = pick.index.find('.') != std::string::npos;
+    const std::string& name = inlined ? pick.path : pick.def;
+    std::string label = pick.index;
+    if (!name.empty()) label += " " + name;
+    if (!pick.description.empty()) label += " \"" + pick.description + "\"";
+    if (!pick.world) label += ": not drawn";
+    return label;
+}

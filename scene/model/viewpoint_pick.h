@@ -24,6 +24,11 @@ struct CViewpointPick {
     int local = 0;  // its number in its own file
 };
 
+// How a picture or a button names the entry: its listing index, then its DEF name (the scene's
+// own) or its path through the Inlines (an inlined one), then its "description"; ": not drawn"
+// when it has no world frame.
+std::string ViewpointPickLabel(const CViewpointPick& pick);
+
 // outer: the map from model's world to the scene's, for a file an Inline brings in.
 std::vector<CViewpointPick> ViewpointPicks(const CSceneModel& model, const CAffine* outer = nullptr);
 // The scene's entries and those of the files its Inlines bring in (FollowInlines has read

@@ -34,8 +34,12 @@ deb=$scratch/out/ovix_${version}_$(dpkg --print-architecture).deb
   echo usr/share/icons/hicolor/scalable/apps/ovix.svg
   for doc in README.md README.TXT copyright changelog.gz; do echo usr/share/doc/ovix/$doc; done
   (cd "$source" && ls docs/*.md docs/images/*.png) | sed 's|^|usr/share/doc/ovix/|'
+  # The X3D runtime that ovix-cli --web puts beside a page, as the build copied it.
+  (cd "$build/x_ite" && find . -type f) | sed 's|^\./|usr/share/ovix/x_ite/|'
 } | sort -u >"$scratch/expected"
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$scratch/packaged"
+# The name is the rest of the line after five fields (some of the runtime's font licences have
+# spaces in their names).
+dpkg-deb -c "$deb" | grep -v '^d' | sed -E 's/^([^ ]+ +){5}\.\///' | sort >"$scratch/packaged"
 diff -u "$scratch/expected" "$scratch/packaged" || fail "the package's files differ from the expected list (- expected, + packaged)"
 # The installed README's and guides' links to each other and to their images must work.
 for page in $(cd "$source" && ls README.md docs/*.md); do
@@ -61,6 +65,11 @@ for program in bin/ovix bin/ovix-cli libexec/ovix/ovix-render libexec/ovix/ovix-
 done
 [ "$("$root/usr/bin/ovix-cli" "0 0 10" "0 0 0" "0 1 0")" = "Viewpoint { position 0 0 10 orientation 1 0 0 0 }" ] ||
   fail "the packaged ovix-cli does not print the initial line"
+# ovix-cli --web finds the X3D runtime where the package puts it, beside bin in share/ovix.
+printf '#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n' >"$scratch/web.wrl"
+"$root/usr/bin/ovix-cli" --scene "$scratch/web.wrl" --web "$scratch/web-page" >/dev/null &&
+  [ -f "$scratch/web-page/x_ite/x_ite.min.js" ] && [ -f "$scratch/web-page/index.html" ] ||
+  fail "the packaged ovix-cli --web does not write a page with the runtime"
 # ovix-cli finds its renderer in libexec; Coin opens zlib and simage by name, so the package
 # must depend on them besides what the binaries link.
 "$root/usr/bin/ovix-cli" --render "$scratch/picture.png" --size 64x48 "0 0 10" "0 0 0" "0 1 0" &&

@@ -1,0 +1,13 @@
+# Cross-building for Windows with Debian's mingw-w64 (i686). The posix flavour of the compiler,
+# whose C++ runtime has std::thread and std::mutex.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The x87 unit keeps 80-bit intermediates: SSE2 computes in the same doubles as the 64-bit build.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
