@@ -16,7 +16,8 @@ add_library(ovix_cli_lib STATIC
   cli/answer_writer.cpp
   cli/batch_answers.cpp
   cli/camera_check.cpp
-  cli/windows/output.cpp)
+  cli/windows/output.cpp
+  render/picture_size.cpp)
 target_link_libraries(ovix_cli_lib PUBLIC ovix_core ovix_tour ovix_text ovix_args ovix_camera_lines)
 
 add_executable(ovix-cli cli/main.cpp cli/render_request.cpp cli/windows/left_out.cpp)

@@ -21,4 +21,6 @@ void ShowPreview(HWND, const std::string&, const std::string&, const std::string
 
 int PreviewDigits() { return 2; }
 
+bool PreviewShortNumbers() { return false; }
+
 void UpdatePreview(const std::string&, const std::string&, const std::string&) {}

@@ -1,11 +1,12 @@
-// What the Windows build of ovix-cli leaves out: scene files and tours (their reading, locking
-// and safe replacing are written for POSIX systems), pictures (the renderer needs Coin3D and
-// EGL) and answering a batch file on several threads. Each says so in one line.
+// What the Windows build of ovix-cli leaves out: scene files, tours and pages of a scene (their
+// reading, locking and safe replacing are written for POSIX systems), pictures (the renderer
+// needs Coin3D and EGL) and answering a batch file on several threads. Each says so in one line.
 #include "cli/block_batch.h"
 #include "cli/render_arguments.h"
 #include "cli/render_launch.h"
 #include "cli/scene_command.h"
 #include "cli/tour_command.h"
+#include "cli/web_command.h"
 
 namespace {
 constexpr const char* kLinuxOnly = "ovix-cli: %s part of the Linux build; the Windows build computes cameras only\n";
@@ -13,6 +14,16 @@ constexpr const char* kLinuxOnly = "ovix-cli: %s part of the Linux build; the Wi
 
 int RunScene(const CCliOptions&, COutput&) {
     ErrorMessage(kLinuxOnly, "scene files are");
+    return 2;
+}
+
+int RunWeb(const CCliOptions&, COutput&) {
+    ErrorMessage(kLinuxOnly, "pages of a scene are");
+    return 2;
+}
+
+int RunServe(const CCliOptions&, COutput&) {
+    ErrorMessage(kLinuxOnly, "serving a page is");
     return 2;
 }
 
