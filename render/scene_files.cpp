@@ -27,6 +27,7 @@
 #include "render/scene_text_guard.h"
 #include "scene/read/byte_source.h"
 #include "scene/read/scene_events.h"
+#include "scene/vrml97/flat_protos.h"
 #include "scene/vrml97/vrml97_from_x3d.h"
 
 namespace {
@@ -209,8 +210,10 @@ CSceneFiles::CSceneFiles(const CSceneLimits& limits) : m_limits(limits) {
 }
 
 CSceneFiles::~CSceneFiles() {
-    for (auto& [id, root] : m_done) {
-        if (root != nullptr) root->unref();
+    for (auto* done : {&m_done, &m_doneForProtos}) {
+        for (auto& [id, root] : *done) {
+            if (root != nullptr) root->unref();
+        }
     }
 }
 
@@ -276,7 +279,7 @@ SoSeparator* CSceneFiles::ReadReferenced(const std::string& url, const char* wha
         return nullptr;
     }
     std::string error;
-    SoSeparator* root = ReadFile(path, url, error);
+    SoSeparator* root = ReadFile(path, url, error, std::string_view(what) != "EXTERNPROTO");
     const bool missing = error.ends_with(std::strerror(ENOENT));
     if (root == nullptr && !error.empty() && (noteMissing || !missing)) Note(from + ": " + what + " " + error);
     return root;
@@ -284,7 +287,7 @@ SoSeparator* CSceneFiles::ReadReferenced(const std::string& url, const char* wha
 
 // Reads one file (gunzipped, X3D converted, its text guarded) into Coin, then its Inlines.
 // error is empty when a message says why already.
-SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& shown, std::string& error) {
+SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& shown, std::string& error, bool flat) {
     std::string why;
     const int probe = OpenRegular(path, why);
     if (probe < 0) {
@@ -303,7 +306,8 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
              "; not followed");
         return nullptr;
     }
-    if (const auto done = m_done.find(id); done != m_done.end()) {
+    std::map<CFileId, SoSeparator*>& doneFiles = flat ? m_done : m_doneForProtos;
+    if (const auto done = doneFiles.find(id); done != doneFiles.end()) {
         if (done->second != nullptr) done->second->ref();
         return done->second;
     }
@@ -387,6 +391,11 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         }
         if (ignored.empty()) m_nodes = again.nodes;
     }
+    // Written out here, a PROTO's instances cost the reader the nodes they make, not a copy of
+    // every PROTO below them for each PROTO that uses one.
+    if (std::string text; flat && FlattenProtos(guarded.text, text, m_limits.bytes, m_limits.nesting)) {
+        guarded.text = std::move(text);
+    }
     SoInput input;
     input.setBuffer(guarded.text.data(), guarded.text.size());
     // Coin's list of folders is its only one, for every read: this file's folder is first on
@@ -402,7 +411,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         root->ref();  // the one kept here, for a second Inline of the same file
     }
     m_reading.pop_back();
-    m_done[id] = root;
+    doneFiles[id] = root;
     return root;
 }
 

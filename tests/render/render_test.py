@@ -7,6 +7,7 @@ Usage: render_test.py OVIX_CLI [-- UNITTEST_ARGUMENTS]"""
 import gzip
 import math
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -607,6 +608,71 @@ def test_hostile_scenes(work):
           f"--vet protos.wrl: status {result.returncode}, {result.stderr!r}")
 
 
+def address_space(limit):
+    """A preexec_fn: the child and what it runs get at most limit bytes of address space."""
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
+def test_nested_protos(work):
+    """PROTOs written out before Coin reads them draw what Coin's own instancing drew: each scene
+    is the picture of its plain twin without PROTOs. A chain of 1,000 PROTOs, each using the one
+    before once, is drawn in 2 GiB of address space (Coin's copying of every body below took
+    gigabytes and the better part of a minute)."""
+    folder = os.path.join(work, "protos")
+    os.makedirs(folder)
+
+    def shape(colour, size="0.8"):
+        return (f"Shape {{ appearance Appearance {{ material Material {{ emissiveColor {colour} }} }} "
+                f"geometry Box {{ size {size} {size} {size} }} }}")
+
+    c0 = f"PROTO C0 [ field SFColor c 1 0 0 ] {{ {shape('IS c')} }}\n"
+    chain = ("PROTO P0 [ ] { " + shape("1 1 1", "2") + " }\n" +
+             "".join(f"PROTO P{i} [ ] {{ Transform {{ children P{i - 1} {{ }} }} }}\n" for i in range(1, 1000)) +
+             "P999 { }\n")
+    pairs = {
+        "chain": (chain, shape("1 1 1", "2") + "\n"),
+        # IS through two levels, a DEF and USE inside a body, a DEF'd instance, and a DEF outside
+        # of the same name as one inside.
+        "fields": (c0 + "PROTO C1 [ field SFColor c 0 1 0 field SFVec3f at 0 0 0 ] { Transform { translation IS at "
+                   "children [ DEF B C0 { c IS c } Transform { translation 0 1.2 0 children USE B } ] } }\n"
+                   "C1 { c 0 0 1 at -1.5 0 0 } C1 { }\n"
+                   "DEF B Transform { translation 1.5 0 0 children C0 { } }\n"
+                   "Transform { translation 0 -1.5 0 children USE B }\n",
+                   f"Transform {{ translation -1.5 0 0 children [ DEF X {shape('0 0 1')} "
+                   "Transform { translation 0 1.2 0 children USE X } ] }\n"
+                   f"Transform {{ children [ DEF Y {shape('0 1 0')} Transform {{ translation 0 1.2 0 children USE Y }} ] }}\n"
+                   f"DEF B Transform {{ translation 1.5 0 0 children {shape('1 0 0')} }}\n"
+                   "Transform { translation 0 -1.5 0 children USE B }\n"),
+        # A PROTO with an event, one whose instance a ROUTE names, and the PROTO both use.
+        "events": (c0 + "PROTO K [ eventIn SFVec3f move ] { Transform { set_translation IS move "
+                   "children C0 { c 1 1 0 } } }\n"
+                   "PROTO M [ exposedField SFVec3f t 0 0 0 ] { Transform { translation IS t children C0 { c 0 1 1 } } }\n"
+                   "K { } DEF Moved M { t 1.5 0 0 }\n"
+                   "DEF I PositionInterpolator { key [ 0 1 ] keyValue [ 1.5 0 0, 1.5 0 0 ] }\n"
+                   "ROUTE I.value_changed TO Moved.set_t\n",
+                   f"Transform {{ children {shape('1 1 0')} }}\n"
+                   f"DEF T Transform {{ translation 1.5 0 0 children {shape('0 1 1')} }}\n"
+                   "DEF I PositionInterpolator { key [ 0 1 ] keyValue [ 1.5 0 0, 1.5 0 0 ] }\n"
+                   "ROUTE I.value_changed TO T.set_translation\n"),
+    }
+    for name, (protos, plain) in pairs.items():
+        pictures = []
+        for kind, text in (("protos", protos), ("plain", plain)):
+            scene, out = os.path.join(folder, f"{name}-{kind}.wrl"), os.path.join(folder, f"{name}-{kind}.png")
+            with open(scene, "w") as file:
+                file.write("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n" + text)
+            result = subprocess.run([CLI, "--render", out, "--size", "96x72", "--timeout", "100", "--scene", scene,
+                                     "0 0 10", "0 0 0", "0 1 0"], capture_output=True, text=True,
+                                    env=no_display_env(work), timeout=150, preexec_fn=address_space(2 << 30))
+            print(f"{name}-{kind}: status {result.returncode}, {result.stderr.splitlines()}")
+            ok = check(result.returncode == 0 and result.stderr == "",
+                       f"{name}-{kind}: status {result.returncode}, {result.stderr!r}")
+            pictures.append(read_png(out) if ok else None)
+        if None not in pictures:
+            check(pictures[0] == pictures[1], f"{name}: the PROTOs' picture is not the plain scene's")
+            check(any(max(p) > 100 for row in pictures[0] for p in row), f"{name}: nothing drawn")
+
+
 def test_picture_target(work):
     """A picture never replaces the scene or a file it reads, nor a file that is not a PNG without
     --force; a failed write keeps the old picture whole, leaves nothing behind and says why."""
@@ -743,4 +809,4 @@ def test_deadline_and_signals(work):
 if __name__ == "__main__":
     run([test_reference_scene, test_box_pixels, test_parallel_projection, test_against_browser, test_messages,
          test_x3d_texture, test_viewpoint, test_render_all, test_command_line, test_hostile_scenes,
-         test_picture_target, test_deadline_and_signals], "ovix-render-test-")
+         test_nested_protos, test_picture_target, test_deadline_and_signals], "ovix-render-test-")
