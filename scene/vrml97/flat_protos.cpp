@@ -313,10 +313,6 @@ bool CFlattener::Run(std::string& out) {
         }
         if (Word(t, "ROUTE")) {
             if (t + 4 > m_tokens.size()) return false;
-            for (const std::size_t at : {t + 1, t + 3}) {
-                const std::string_view w = Text(at);
-                routed.emplace_back(w.substr(0, w.find('.')));
-            }
             statements.push_back({t, t + 4});
             t += 4;
             continue;
@@ -334,26 +330,35 @@ bool CFlattener::Run(std::string& out) {
         if (Word(t, "DEF") && Is(t + 2, CKind::kWord) && Is(t + 3, CKind::kOpenBrace)) {
             namedInstances[std::string(Text(t + 2))].emplace(Text(t + 1));
         }
+        // A ROUTE may stand inside a node too.
+        if (Word(t, "ROUTE")) {
+            for (const std::size_t at : {t + 1, t + 3}) routed.emplace_back(Text(at).substr(0, Text(at).find('.')));
+        }
     }
+    const std::set<std::string, std::less<>> routedNames(routed.begin(), routed.end());
     std::map<std::string, std::size_t, std::less<>> byName;
     for (std::size_t i = 0; i < m_protos.size(); ++i) {
         CProto& proto = m_protos[i];
         byName[proto.name] = i;  // a later PROTO of the same name is the one used after it
-        for (const std::string& node : routed) {
-            if (namedInstances[proto.name].count(node)) proto.flat = false;
+        if (const auto named = namedInstances.find(proto.name); named != namedInstances.end()) {
+            for (const std::string& node : named->second) {
+                if (routedNames.count(node)) proto.flat = false;
+            }
         }
     }
-    // What a PROTO left to the reader uses must be there for it.
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const CProto& proto : m_protos) {
-            if (proto.flat) continue;
-            for (const std::string& used : proto.uses) {
-                const auto found = byName.find(used);
-                if (found != byName.end() && m_protos[found->second].flat) {
-                    m_protos[found->second].flat = false;
-                    changed = true;
-                }
+    // What a PROTO left to the reader uses must be there for it, and what that one uses too.
+    std::vector<std::size_t> left;
+    for (std::size_t i = 0; i < m_protos.size(); ++i) {
+        if (!m_protos[i].flat) left.push_back(i);
+    }
+    while (!left.empty()) {
+        const std::size_t i = left.back();
+        left.pop_back();
+        for (const std::string& used : m_protos[i].uses) {
+            const auto found = byName.find(used);
+            if (found != byName.end() && m_protos[found->second].flat) {
+                m_protos[found->second].flat = false;
+                left.push_back(found->second);
             }
         }
     }

@@ -70,6 +70,8 @@ TEST(FlatProtos, WhatAReaderCouldTellApartIsLeftAsItWas) {
         // A ROUTE to a DEF'd instance, which must keep the PROTO's interface.
         "PROTO M [ exposedField SFVec3f t 0 0 0 ] { Transform { translation IS t } }\nDEF X M { }\n"
         "DEF I PositionInterpolator { }\nROUTE I.value_changed TO X.set_t\n",
+        "PROTO M [ exposedField SFVec3f t 0 0 0 ] { Transform { translation IS t } }\nDEF X M { }\n"
+        "Group { children DEF I PositionInterpolator { } ROUTE I.value_changed TO X.set_t }\n",
         // A PROTO left as it was uses B, so B stays for it.
         box + "PROTO K [ eventIn SFBool on ] { Group { children B { } } }\nK { }\n",
         // No PROTO; a file the scanner would not take.
