@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 #include "render/egl_offscreen.h"
@@ -145,9 +146,7 @@ private:
     SoText2* m_text;
 };
 
-}  // namespace
-
-int RenderAll(const CRenderAllRequest& request) {
+int DrawAll(const CRenderAllRequest& request) {
     CSceneModel model;
     std::string error;
     if (LoadScene(request.scene, model, &error) != 0) {
@@ -212,56 +211,99 @@ int RenderAll(const CRenderAllRequest& request) {
     const std::size_t columns = std::min<std::size_t>(picks.size(), kMaxColumns);
     const std::size_t rows = (picks.size() + columns - 1) / columns;
     const int sheetWidth = static_cast<int>(columns) * (width + kGap) - kGap;
-    const int sheetHeight = static_cast<int>(rows) * (cellHeight + kGap) - kGap;
-    std::vector<std::uint8_t> sheet;
-    if (!folder) sheet.assign(static_cast<std::size_t>(sheetWidth) * sheetHeight * 3, 0);
+    // A PNG's height is at most 2^31 - 1 rows.
+    const long long rowPitch = cellHeight + kGap;
+    if (!folder && static_cast<long long>(rows) > (0x7fffffffLL + kGap) / rowPitch) {
+        std::fprintf(stderr, "ovix-cli: --render-all %s: %zu Viewpoints make a sheet taller than a PNG can be; nothing written\n",
+                     Printable(request.out).c_str(), picks.size());
+        return 2;
+    }
+    const int sheetHeight = static_cast<int>(static_cast<long long>(rows) * rowPitch - kGap);
     CLabeller labeller;
     std::size_t drawn = 0;  // in paths
     std::vector<std::uint8_t> cell(static_cast<std::size_t>(width) * cellHeight * 3);
-    for (std::size_t i = 0; i < picks.size(); ++i) {
+    // Draws Viewpoint i into the framebuffer, or grey for one without a world frame.
+    const auto drawPick = [&](std::size_t i) {
         const CViewpointPick& pick = picks[i];
         if (!pick.world) {
             std::fprintf(stderr, "ovix-cli: %s: Viewpoint %s is not drawn: %s\n", request.scene.c_str(), pick.index.c_str(),
                          pick.why.c_str());
-            if (folder) continue;
             glClearColor(0.3f, 0.3f, 0.3f, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        } else {
-            const CWorldCamera& world = *pick.world;
-            renderer.Draw(MakeRenderCamera(world.position, world.position.Add(world.direction), world.up,
-                                           pick.fieldOfView),
-                          width, height);
+            return;
         }
-        if (folder) {
+        const CWorldCamera& world = *pick.world;
+        renderer.Draw(MakeRenderCamera(world.position, world.position.Add(world.direction), world.up, pick.fieldOfView),
+                      width, height);
+    };
+    if (folder) {
+        for (std::size_t i = 0; i < picks.size(); ++i) {
+            drawPick(i);
+            if (!picks[i].world) continue;
             const std::string& path = paths[drawn++];
             const auto readBand = [&gl](int top, int count, std::uint8_t* rgb) { gl.ReadBand(top, count, rgb); };
             if (!WritePng(width, height, readBand, path, false, error)) {
                 std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", path.c_str(), error.c_str());
                 return 2;
             }
-            continue;
         }
-        labeller.Draw(Label(pick), width, height);
-        gl.ReadBand(0, cellHeight, cell.data());  // the cell's lowest row first
-        const std::size_t x0 = (i % columns) * (width + kGap);
-        const std::size_t y0 = (i / columns) * (cellHeight + kGap);
-        for (int row = 0; row < cellHeight; ++row) {  // the label above the picture
-            const std::uint8_t* source = cell.data() + static_cast<std::size_t>(cellHeight - 1 - row) * width * 3;
-            std::memcpy(sheet.data() + ((y0 + row) * sheetWidth + x0) * 3, source, static_cast<std::size_t>(width) * 3);
-        }
+        for (const std::string& message : renderer.TakeMessages()) std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
+        return 0;
     }
-    for (const std::string& message : renderer.TakeMessages()) std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
-    if (folder) return 0;
+    // The sheet is never held whole (10,000 Viewpoints would be gigabytes): one row of cells is
+    // drawn when the writer first asks for a line of it, top row first, as a PNG is written.
+    const std::size_t sheetStride = static_cast<std::size_t>(sheetWidth) * 3;
+    std::vector<std::uint8_t> cellRow(sheetStride * cellHeight);  // top line first
+    std::size_t rowHeld = rows;  // none yet
+    const auto holdRow = [&](std::size_t r) {
+        if (rowHeld == r) return;
+        std::fill(cellRow.begin(), cellRow.end(), 0);
+        for (std::size_t i = r * columns; i < std::min(picks.size(), (r + 1) * columns); ++i) {
+            drawPick(i);
+            labeller.Draw(Label(picks[i]), width, height);
+            gl.ReadBand(0, cellHeight, cell.data());  // the cell's lowest line first
+            const std::size_t x0 = (i % columns) * (width + kGap);
+            for (int line = 0; line < cellHeight; ++line) {  // the label above the picture
+                const std::uint8_t* source = cell.data() + static_cast<std::size_t>(cellHeight - 1 - line) * width * 3;
+                std::memcpy(cellRow.data() + line * sheetStride + x0 * 3, source, static_cast<std::size_t>(width) * 3);
+            }
+        }
+        rowHeld = r;
+    };
     const auto readSheet = [&](int top, int count, std::uint8_t* rgb) {
-        for (int row = 0; row < count; ++row) {
-            std::memcpy(rgb + static_cast<std::size_t>(count - 1 - row) * sheetWidth * 3,
-                        sheet.data() + static_cast<std::size_t>(top + row) * sheetWidth * 3,
-                        static_cast<std::size_t>(sheetWidth) * 3);
+        for (int line = 0; line < count; ++line) {
+            std::uint8_t* target = rgb + static_cast<std::size_t>(count - 1 - line) * sheetStride;
+            const long long y = top + line;
+            const std::size_t r = static_cast<std::size_t>(y / rowPitch);
+            const int within = static_cast<int>(y % rowPitch);
+            if (within >= cellHeight) {  // the gap between rows
+                std::memset(target, 0, sheetStride);
+                continue;
+            }
+            holdRow(r);
+            std::memcpy(target, cellRow.data() + within * sheetStride, sheetStride);
         }
     };
-    if (!WritePng(sheetWidth, sheetHeight, readSheet, request.out, true, error)) {
+    const bool written = WritePng(sheetWidth, sheetHeight, readSheet, request.out, true, error);
+    for (const std::string& message : renderer.TakeMessages()) std::fprintf(stderr, "ovix-cli: %s\n", message.c_str());
+    if (!written) {
         std::fprintf(stderr, "ovix-cli: cannot write %s: %s\n", request.out.c_str(), error.c_str());
         return 2;
     }
     return 0;
+}
+
+}  // namespace
+
+int RenderAll(const CRenderAllRequest& request) {
+    try {
+        return DrawAll(request);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being written is gone with its writer; the pictures already in a folder
+        // are whole.
+        std::error_code ignored;
+        std::fprintf(stderr, "ovix-cli: --render-all %s: out of memory; %s\n", Printable(request.out).c_str(),
+                     std::filesystem::is_directory(request.out, ignored) ? "stopped" : "nothing written");
+        return 2;
+    }
 }

@@ -27,6 +27,7 @@
 #include "render/scene_text_guard.h"
 #include "scene/read/byte_source.h"
 #include "scene/read/scene_events.h"
+#include "scene/vrml97/flat_protos.h"
 #include "scene/vrml97/vrml97_from_x3d.h"
 
 namespace {
@@ -217,8 +218,10 @@ CSceneFiles::CSceneFiles(const CSceneLimits& limits) : m_limits(limits) {
 }
 
 CSceneFiles::~CSceneFiles() {
-    for (auto& [id, root] : m_done) {
-        if (root != nullptr) root->unref();
+    for (auto* done : {&m_done, &m_doneForProtos}) {
+        for (auto& [id, root] : *done) {
+            if (root != nullptr) root->unref();
+        }
     }
 }
 
@@ -315,7 +318,7 @@ SoSeparator* CSceneFiles::ReadReferenced(const std::string& url, const char* wha
         return nullptr;
     }
     std::string error;
-    SoSeparator* root = ReadFile(path, url, error);
+    SoSeparator* root = ReadFile(path, url, error, std::string_view(what) != "EXTERNPROTO");
     const bool missing = error.ends_with(std::strerror(ENOENT));
     if (root == nullptr && !error.empty() && (noteMissing || !missing)) Note(from + ": " + what + " " + error);
     return root;
@@ -323,7 +326,7 @@ SoSeparator* CSceneFiles::ReadReferenced(const std::string& url, const char* wha
 
 // Reads one file (gunzipped, X3D converted, its text guarded) into Coin, then its Inlines.
 // error is empty when a message says why already.
-SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& shown, std::string& error) {
+SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& shown, std::string& error, bool flat) {
     std::string why;
     // Opened once: what is looked at is what is read.
     const CFd probe{OpenFile(path, why)};
@@ -342,7 +345,8 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
              "; not followed");
         return nullptr;
     }
-    if (const auto done = m_done.find(id); done != m_done.end()) {
+    std::map<CFileId, SoSeparator*>& doneFiles = flat ? m_done : m_doneForProtos;
+    if (const auto done = doneFiles.find(id); done != doneFiles.end()) {
         if (done->second != nullptr) done->second->ref();
         return done->second;
     }
@@ -429,6 +433,11 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         }
         if (ignored.empty()) m_nodes = again.nodes;
     }
+    // Written out here, a PROTO's instances cost the reader the nodes they make, not a copy of
+    // every PROTO below them for each PROTO that uses one.
+    if (std::string text; flat && FlattenProtos(guarded.text, text, m_limits.bytes, m_limits.nesting)) {
+        guarded.text = std::move(text);
+    }
     SoInput input;
     input.setBuffer(guarded.text.data(), guarded.text.size());
     // Coin's list of folders is its only one, for every read: this file's folder is first on
@@ -444,7 +453,7 @@ SoSeparator* CSceneFiles::ReadFile(const std::string& path, const std::string& s
         root->ref();  // the one kept here, for a second Inline of the same file
     }
     m_reading.pop_back();
-    m_done[id] = root;
+    doneFiles[id] = root;
     return root;
 }
 

@@ -74,7 +74,9 @@ private:
     // A regular file opened without blocking, its stamp noted and held against m_checked; -1
     // with why.
     int OpenFile(const std::string& path, std::string& why);
-    SoSeparator* ReadFile(const std::string& path, const std::string& shown, std::string& error);
+    // flat: PROTO instances written out (scene/vrml97/flat_protos.h); not for a file read for an
+    // EXTERNPROTO, whose PROTOs must stay.
+    SoSeparator* ReadFile(const std::string& path, const std::string& shown, std::string& error, bool flat = true);
     // The path a URL of the current file names; empty with the reason when it names none.
     std::string Resolve(const std::string& url, std::string& why) const;
     std::string ResolveFrom(const std::string& url, const std::string& from, std::string& why) const;
@@ -108,6 +110,7 @@ private:
     };
     std::vector<CReading> m_reading;  // the files being read, outermost first
     std::map<CFileId, SoSeparator*> m_done;                  // read once per scene, referenced
+    std::map<CFileId, SoSeparator*> m_doneForProtos;         // the same, read for an EXTERNPROTO
     std::vector<std::string> m_read;
     std::vector<std::string> m_messages;
     std::uint64_t m_bytes = 0;

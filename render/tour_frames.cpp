@@ -111,6 +111,11 @@ std::string Parse(int argc, char** argv, CFramesOptions& options, int& status) {
         }
     }
     if (!tour) return "--render-frames goes with --tour KEYS";
+    // The frames are counted in a long long, the end one too: 2^63 and past would wrap.
+    if (!(options.duration * options.fps < 0x1p63)) {
+        status = 1;
+        return "--duration times --fps is 2^63 frames or more, more than can be counted";
+    }
     if (inputs.size() > 1) return "--tour takes at most one FILE";
     if (!inputs.empty()) options.keys = inputs[0];
     return {};

@@ -7,6 +7,7 @@ Usage: render_test.py OVIX_CLI [-- UNITTEST_ARGUMENTS]"""
 import gzip
 import math
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -475,6 +476,74 @@ def test_render_all(work):
             check(single is None or read_png(os.path.join(folder, name)) == single, f"{name} is not --viewpoint's picture")
 
 
+def png_rows(path, wanted):
+    """The size of a PNG of ours (8-bit RGB, rows unfiltered) and its rows whose numbers are in
+    wanted, read as a stream: a sheet of 10,000 Viewpoints is gigabytes of pixels."""
+    with open(path, "rb") as file:
+        data = file.read()
+    at, idat, size = 8, zlib.decompressobj(), None
+    rows, pending, y = {}, b"", 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            size = struct.unpack(">II", body[:8])
+            stride = 1 + 3 * size[0]
+        elif kind == b"IDAT":
+            pending += idat.decompress(body)
+            while len(pending) >= stride:
+                line, pending = pending[:stride], pending[stride:]
+                if y in wanted:
+                    assert line[0] == 0, f"row {y} is filtered"
+                    rows[y] = [tuple(line[1 + 3 * x:4 + 3 * x]) for x in range(size[0])]
+                y += 1
+    return size, rows
+
+
+def test_render_all_bounds(work):
+    """A contact sheet of 10,000 Viewpoints is drawn in 2 GiB of address space (it was held whole,
+    2.5 GB, and ended in a raw std::bad_alloc), its last cell the picture --viewpoint draws; a
+    sheet of pictures too large for the memory left says so in one line, status 2, and leaves
+    no file."""
+    scene = os.path.join(work, "many.wrl")
+    with open(scene, "w") as file:
+        file.write("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n"
+                   "Shape { appearance Appearance { material Material { emissiveColor 1 0.5 0 } } geometry Box { } }\n" +
+                   "".join(f"Viewpoint {{ position {i % 7 - 3} {i % 5 - 2} 8 }}\n" for i in range(10000)))
+    out = os.path.join(work, "sheet.png")
+    result = subprocess.run([CLI, "--scene", scene, "--render-all", out], capture_output=True, text=True,
+                            env=no_display_env(work), timeout=600, preexec_fn=address_space(2 << 30))
+    print(f"10,000 Viewpoints: status {result.returncode}, {result.stderr.splitlines()}")
+    if check(result.returncode == 0 and result.stderr == "", f"10,000 Viewpoints: status {result.returncode}, "
+                                                             f"{result.stderr!r}"):
+        single = os.path.join(work, "last.png")
+        result = subprocess.run([CLI, "--scene", scene, "--viewpoint", "10000", "--render", single, "--size", "320x240"],
+                                capture_output=True, text=True, env=no_display_env(work), timeout=120)
+        width, height, label, gap = 320, 240, 18, 4
+        top = 2499 * (height + label + gap) + label  # the last row's picture, under its label
+        size, rows = png_rows(out, set(range(top, top + height)))
+        check(size == (4 * width + 3 * gap, 2500 * (height + label + gap) - gap), f"a sheet of {size}")
+        if check(result.returncode == 0 and len(rows) == height, f"--viewpoint 10000: {result.stderr!r}"):
+            x0 = 3 * (width + gap)
+            cell = [rows[top + y][x0:x0 + width] for y in range(height)]
+            check(cell == read_png(single), "the last cell is not --viewpoint 10000's picture")
+    # Four cells of 8192x8192 are 800 MB a row of the sheet: more than is left.
+    folder = os.path.join(work, "large")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "four.wrl"), "w") as file:
+        file.write("#VRML V2.0 utf8\nShape { geometry Box { } }\n" +
+                   "".join(f"Viewpoint {{ position {i} 0 8 }}\n" for i in range(4)))
+    out = os.path.join(folder, "sheet.png")
+    result = subprocess.run([CLI, "--scene", os.path.join(folder, "four.wrl"), "--render-all", out, "--size",
+                             "8192x8192"], capture_output=True, text=True, env=no_display_env(work), timeout=300,
+                            preexec_fn=address_space(2 << 30))
+    print(f"8192x8192 cells: status {result.returncode}, {result.stderr.splitlines()}")
+    check((result.returncode, result.stderr) == (2, f"ovix-cli: --render-all {out}: out of memory; nothing written\n"),
+          f"8192x8192 cells: status {result.returncode}, {result.stderr!r}")
+    check(sorted(os.listdir(folder)) == ["four.wrl"], f"left in the folder: {sorted(os.listdir(folder))}")
+
+
 def test_command_line(work):
     out = os.path.join(work, "usage.png")
     camera = ["0 0 10", "0 0 0", "0 1 0"]
@@ -662,6 +731,71 @@ def test_hostile_scenes(work):
           f"--vet protos.wrl: status {result.returncode}, {result.stderr!r}")
 
 
+def address_space(limit):
+    """A preexec_fn: the child and what it runs get at most limit bytes of address space."""
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
+def test_nested_protos(work):
+    """PROTOs written out before Coin reads them draw what Coin's own instancing drew: each scene
+    is the picture of its plain twin without PROTOs. A chain of 1,000 PROTOs, each using the one
+    before once, is drawn in 2 GiB of address space (Coin's copying of every body below took
+    gigabytes and the better part of a minute)."""
+    folder = os.path.join(work, "protos")
+    os.makedirs(folder)
+
+    def shape(colour, size="0.8"):
+        return (f"Shape {{ appearance Appearance {{ material Material {{ emissiveColor {colour} }} }} "
+                f"geometry Box {{ size {size} {size} {size} }} }}")
+
+    c0 = f"PROTO C0 [ field SFColor c 1 0 0 ] {{ {shape('IS c')} }}\n"
+    chain = ("PROTO P0 [ ] { " + shape("1 1 1", "2") + " }\n" +
+             "".join(f"PROTO P{i} [ ] {{ Transform {{ children P{i - 1} {{ }} }} }}\n" for i in range(1, 1000)) +
+             "P999 { }\n")
+    pairs = {
+        "chain": (chain, shape("1 1 1", "2") + "\n"),
+        # IS through two levels, a DEF and USE inside a body, a DEF'd instance, and a DEF outside
+        # of the same name as one inside.
+        "fields": (c0 + "PROTO C1 [ field SFColor c 0 1 0 field SFVec3f at 0 0 0 ] { Transform { translation IS at "
+                   "children [ DEF B C0 { c IS c } Transform { translation 0 1.2 0 children USE B } ] } }\n"
+                   "C1 { c 0 0 1 at -1.5 0 0 } C1 { }\n"
+                   "DEF B Transform { translation 1.5 0 0 children C0 { } }\n"
+                   "Transform { translation 0 -1.5 0 children USE B }\n",
+                   f"Transform {{ translation -1.5 0 0 children [ DEF X {shape('0 0 1')} "
+                   "Transform { translation 0 1.2 0 children USE X } ] }\n"
+                   f"Transform {{ children [ DEF Y {shape('0 1 0')} Transform {{ translation 0 1.2 0 children USE Y }} ] }}\n"
+                   f"DEF B Transform {{ translation 1.5 0 0 children {shape('1 0 0')} }}\n"
+                   "Transform { translation 0 -1.5 0 children USE B }\n"),
+        # A PROTO with an event, one whose instance a ROUTE names, and the PROTO both use.
+        "events": (c0 + "PROTO K [ eventIn SFVec3f move ] { Transform { set_translation IS move "
+                   "children C0 { c 1 1 0 } } }\n"
+                   "PROTO M [ exposedField SFVec3f t 0 0 0 ] { Transform { translation IS t children C0 { c 0 1 1 } } }\n"
+                   "K { } DEF Moved M { t 1.5 0 0 }\n"
+                   "DEF I PositionInterpolator { key [ 0 1 ] keyValue [ 1.5 0 0, 1.5 0 0 ] }\n"
+                   "ROUTE I.value_changed TO Moved.set_t\n",
+                   f"Transform {{ children {shape('1 1 0')} }}\n"
+                   f"DEF T Transform {{ translation 1.5 0 0 children {shape('0 1 1')} }}\n"
+                   "DEF I PositionInterpolator { key [ 0 1 ] keyValue [ 1.5 0 0, 1.5 0 0 ] }\n"
+                   "ROUTE I.value_changed TO T.set_translation\n"),
+    }
+    for name, (protos, plain) in pairs.items():
+        pictures = []
+        for kind, text in (("protos", protos), ("plain", plain)):
+            scene, out = os.path.join(folder, f"{name}-{kind}.wrl"), os.path.join(folder, f"{name}-{kind}.png")
+            with open(scene, "w") as file:
+                file.write("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\n" + text)
+            result = subprocess.run([CLI, "--render", out, "--size", "96x72", "--timeout", "100", "--scene", scene,
+                                     "0 0 10", "0 0 0", "0 1 0"], capture_output=True, text=True,
+                                    env=no_display_env(work), timeout=150, preexec_fn=address_space(2 << 30))
+            print(f"{name}-{kind}: status {result.returncode}, {result.stderr.splitlines()}")
+            ok = check(result.returncode == 0 and result.stderr == "",
+                       f"{name}-{kind}: status {result.returncode}, {result.stderr!r}")
+            pictures.append(read_png(out) if ok else None)
+        if None not in pictures:
+            check(pictures[0] == pictures[1], f"{name}: the PROTOs' picture is not the plain scene's")
+            check(any(max(p) > 100 for row in pictures[0] for p in row), f"{name}: nothing drawn")
+
+
 def test_picture_target(work):
     """A picture never replaces the scene or a file it reads, nor a file that is not a PNG without
     --force; a failed write keeps the old picture whole, leaves nothing behind and says why."""
@@ -797,6 +931,6 @@ def test_deadline_and_signals(work):
 
 if __name__ == "__main__":
     run([test_reference_scene, test_box_pixels, test_parallel_projection, test_background_in_parallel_projection,
-         test_against_browser, test_messages, test_x3d_texture, test_viewpoint, test_render_all, test_command_line,
-         test_scene_past_the_byte_bound, test_hostile_scenes, test_picture_target, test_deadline_and_signals],
-        "ovix-render-test-")
+         test_against_browser, test_messages, test_x3d_texture, test_viewpoint, test_render_all,
+         test_render_all_bounds, test_command_line, test_scene_past_the_byte_bound, test_hostile_scenes,
+         test_nested_protos, test_picture_target, test_deadline_and_signals], "ovix-render-test-")

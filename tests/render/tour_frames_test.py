@@ -100,6 +100,17 @@ class Frames(unittest.TestCase):
                 self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
                 self.assertEqual(sorted(os.listdir(folder)), ["frame0001.png", "frame0002.png"])
 
+    def test_more_frames_than_can_be_counted_are_refused(self):
+        # 2^63 frames and past wrapped to a count of one or two, drawn with status 0.
+        for duration, fps in (("1e300", "25"), ("9223372036854775.808", "1000"), ("1e17", "92.3")):
+            with self.subTest(duration=duration, fps=fps):
+                folder = tempfile.mkdtemp(dir=self.tmp)
+                status, out, err = self.frames(folder, "--duration", duration, "--fps", fps, "--size", "64x48")
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err, "ovix-cli: --duration times --fps is 2^63 frames or more, "
+                                      "more than can be counted\n")
+                self.assertEqual(os.listdir(folder), [])
+
     def test_many_frames_shared_among_workers(self):
         # Enough frames that, on a machine of several processors, workers draw them side by side.
         folder = tempfile.mkdtemp(dir=self.tmp)
