@@ -319,16 +319,8 @@ std::string CheckViewOptions(const CCliOptions& options) {
 
 // --web and --serve take no other job.
 std::string CheckWebCombination(const CCliOptions& options, bool batch, bool sizeGiven) {
-    if (!options.web && !options.serve) {
-        const std::pair<bool, const char*> webOnly[] = {
-            {sizeGiven, "--size"}, {options.title.has_value(), "--title"}, {options.transitions, "--transitions"},
-            {options.force, "--force"}};
-        for (const auto& [given, name] : webOnly) {
-            if (given) return std::string(name) + " goes with --web DIR (or --render)";
-        }
-        if (options.port != 0) return "--port goes with --serve DIR";
-        return {};
-    }
+    // Out of these two modes, the option table names what goes only with them.
+    if (!options.web && !options.serve) return {};
     if (options.web && options.serve) return "--web and --serve do not go together: write the page, then serve it";
     const bool web = options.web.has_value();
     const std::pair<bool, const char*> others[] = {

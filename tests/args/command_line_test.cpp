@@ -67,7 +67,7 @@ const GrammarCase kCases[] = {
     {"UnknownBeforeHelp", {"--frobnicate", "--help"}, kCameraMode, {},
      "unknown option '--frobnicate'"},
     {"RendererOptionWithoutAPicture", With({"--size", "64x48"}), kCameraMode, kCamera,
-     "option '--size' does not go with one camera; it goes with --render, --render-all or --render-frames"},
+     "option '--size' does not go with one camera; it goes with --render, --render-all, --render-frames or --web"},
     {"FpsWithoutFrames", {"--tour", "k.txt", "--fps", "2"}, kTourMode, {"k.txt"},
      "option '--fps' does not go with --tour; it goes with --render-frames"},
     {"X3dInAPicture", With({"--render", "o.png", "--x3d"}), kRenderMode, kCamera,

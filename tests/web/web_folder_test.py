@@ -191,7 +191,7 @@ class Folder(unittest.TestCase):
             (["--scene", self.scene, "--web", "out", "--port", "80"], "--port does not go with --web"),
             (["--scene", self.scene, "--web", "out", "--size", "0x10"], "--size: expected WIDTHxHEIGHT"),
             (["--serve", "out", "--port", "70000"], "--port: expected a whole number from 1 to 65535"),
-            (["--scene", self.scene, "--title", "x"], "--title goes with --web DIR"),
+            (["--scene", self.scene, "--title", "x"], "option '--title' does not go with --scene; it goes with --web"),
         ]
         for args, said in cases:
             with self.subTest(" ".join(args)):
