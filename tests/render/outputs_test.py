@@ -258,9 +258,10 @@ class Outputs(unittest.TestCase):
         self.assertGreater(sizes[-1], 8192)
 
     def start_long_run(self, folder, *extra):
-        """Frames big enough that a temporary file is there most of the run."""
+        """Frames big enough that a temporary file is there most of the run, and enough of them
+        that the run takes well beyond the 3 s deadline (some 10 s on 8 processors)."""
         return subprocess.Popen([CLI, "--tour", self.keys, "--render-frames", folder, "--size", "1600x1200",
-                                 "--duration", "30", "--fps", "10", *extra], env=self.env, stdin=subprocess.DEVNULL,
+                                 "--duration", "120", "--fps", "10", *extra], env=self.env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def test_signals_and_the_deadline_leave_no_temporary_file(self):
