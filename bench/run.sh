@@ -11,7 +11,7 @@ echo "== ovix-cli --batch"
 "$here/batch_throughput.sh" "$build"
 # A part that misses its target says so and exits non-zero; the others still run.
 failed=
-for part in window_startup.sh compare_peers.sh soak.sh scene_throughput.sh render.sh tour.sh scene_bounds.sh; do
+for part in window_startup.sh compare_peers.sh soak.sh scene_throughput.sh aim_output.sh render.sh tour.sh tour_small.sh scene_bounds.sh; do
   if [ -x "$here/$part" ]; then
     echo
     echo "== ${part%.sh}"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/camera_check.h"
-#include "cli/held_output.h"
 #include "cli/signal_watch.h"
 #include "cli/tour_command.h"
 #include "text/printable.h"
@@ -21,6 +20,8 @@
 #include "scene/model/viewpoint_pick.h"
 #include "scene/edit/replace_file.h"
 #include "scene/edit/rewrite.h"
+#include "scene/edit/file_lock.h"
+#include "scene/read/utf16.h"
 #include "scene/model/scene_model_load.h"
 
 namespace {
@@ -40,8 +41,36 @@ void ShowNotes(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) ErrorMessage("ovix-cli: %s\n", Printable(note).c_str());
 }
 
+// A scene to be written to standard output: locked before its first read, its stamp taken and
+// loaded from the locked file, which the read back and the output read again: one open.
+struct CLockedScene {
+    CFileLock lock;
+    CFileStamp stamp;
+    CSceneModel model;
+};
+
+// 0, or the status after the failure was said.
+int LoadLocked(const CCliOptions& options, const std::string& path, const std::string& shown, CLockedScene* scene) {
+    std::string error;
+    const int locked = scene->lock.Lock(path, &error, [] { return StopSignal() != 0; });
+    if (locked == CFileLock::kStopped || StopSignal() != 0) return 1;
+    if (options.def) scene->model.watchedDef = *options.def;
+    if (locked != 0) {
+        // A file that cannot be opened is said as a listing says it.
+        CSceneModel probe;
+        std::string why;
+        if (LoadScene(path, probe, &why) != 0) return Fail(shown, why, 1);
+        return Fail(shown, ": " + error, 1);
+    }
+    if (!ReadFileStamp(scene->lock.Fd(), &scene->stamp, &error)) return Fail(shown, ": " + error, 1);
+    std::unique_ptr<CByteSource> source = OpenByteSourceOnFd(scene->lock.Fd(), &error);
+    if (!source) return Fail(shown, ": " + error, 1);
+    if (LoadScene(std::move(source), scene->model, &error, path) != 0) return Fail(shown, error, 1);
+    return 0;
+}
+
 int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output,
-               const CCameraTexts& camera, const std::string& selector);
+               const CCameraTexts& camera, const std::string& selector, CLockedScene* loaded = nullptr);
 
 // A Viewpoint of a file an Inline brings in: the camera taken into that file's world, and that
 // file rewritten, as the scene's own would be. Refused when the file is inlined more than once:
@@ -68,7 +97,7 @@ int RunInlinedRewrite(const CCliOptions& options, const CSceneModel& model, cons
 }
 
 int RunRewrite(const CCliOptions& options, const std::string& path, const std::string& shown, COutput& output,
-               const CCameraTexts& camera, const std::string& selector) {
+               const CCameraTexts& camera, const std::string& selector, CLockedScene* loaded) {
     CAimOptions aim;
     aim.decimals = options.decimals;
     aim.precise = options.precise;
@@ -89,12 +118,12 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
         });
     }
 
-    CFileStamp stamp;
-    if (!ReadFileStamp(path, &stamp, &error)) return Fail(shown, ": " + error, 1);
-
-    CSceneModel model;
-    if (options.def) model.watchedDef = *options.def;
-    if (LoadScene(path, model, &error) != 0) return Fail(shown, error, 1);
+    CLockedScene own;
+    if (!loaded) {
+        if (const int status = LoadLocked(options, path, shown, &own); status != 0) return status;
+        loaded = &own;
+    }
+    const CSceneModel& model = loaded->model;
 
     CViewpointChange change;
     const int planned = options.add ? PlanAdd(model, camera, aim, &change, &error)
@@ -106,7 +135,8 @@ int RunRewrite(const CCliOptions& options, const std::string& path, const std::s
         if (options.def) check.watchedDef = *options.def;
     };
     readBack.places = model.places.size() + (options.add ? 1 : 0);
-    return StreamEditedScene(path, shown, stamp, ViewpointEdits(model, change), readBack, output);
+    return StreamEditedScene(path, shown, loaded->stamp, ViewpointEdits(model, change), readBack, output,
+                             &loaded->lock);
 }
 
 }  // namespace
@@ -129,12 +159,30 @@ int EditSceneInPlace(const CCliOptions& options, const std::string& shown,
 }
 
 int StreamEditedScene(const std::string& path, const std::string& shown, const CFileStamp& stamp,
-                      const CSceneEdits& edits, const CReadBack& readBack, COutput& output) {
+                      const CSceneEdits& edits, const CReadBack& readBack, COutput& output, const CFileLock* held) {
     std::string error;
+    // Held from here to the last byte out: a writer that takes the lock waits, and the bytes
+    // read back are the bytes that go out.
+    CFileLock own;
+    const CFileLock* lock = held;
+    if (!lock) {
+        const int locked = own.Lock(path, &error, [] { return StopSignal() != 0; });
+        if (locked == CFileLock::kStopped || StopSignal() != 0) return 1;
+        if (locked != 0) return Fail(shown, ": " + error + "; nothing was written", 1);
+        lock = &own;
+    }
+    const auto incomplete = [&](const std::string& why) { return Fail(shown, ": " + why + "; nothing was written", 1); };
+    const auto unchanged = [&] {
+        CFileStamp now;
+        return ReadFileStamp(lock->Fd(), &now, &error) && now == stamp;
+    };
+    if (!unchanged()) return incomplete("the file changed while it was read");
+
     // Compressed bytes would only garble a terminal, as gzip says.
-    if (::isatty(STDOUT_FILENO)) {
-        const std::unique_ptr<CByteSource> probe = OpenByteSource(path, &error);
-        if (probe && probe->IsGzip()) return Fail(shown, ": compressed data not written to a terminal", 1);
+    std::unique_ptr<CByteSource> source = OpenByteSourceOnFd(lock->Fd(), &error);
+    if (!source) return incomplete(error);
+    if (source->IsGzip() && ::isatty(STDOUT_FILENO)) {
+        return Fail(shown, ": compressed data not written to a terminal", 1);
     }
 
     // Whatever was pending goes first.
@@ -142,30 +190,31 @@ int StreamEditedScene(const std::string& path, const std::string& shown, const C
         output.ReportFailure();
         return 2;
     }
-    CHeldOutput out;
-    const int status = RewriteSceneFile(path, edits, out, &error, [] { return StopSignal() != 0; });
+    // Read back as --in-place reads its new file, before a byte of it goes out: the file's own
+    // bytes with the edits in their places, never a copy of the whole.
+    std::string why;
+    source = MakeEditedSource(MakeUtf16DecodingSource(
+                                  MakeStoppableSource(std::move(source), [] { return StopSignal() != 0; })),
+                              edits);
+    if (!ReadsBack(std::move(source), BaseNameOf(path), readBack, &why, path)) {
+        if (StopSignal() != 0) return 1;
+        if (!unchanged()) return incomplete("the file changed while it was read");
+        return Fail(shown, ": the rewrite did not read back right, nothing was written: " + why, 2);
+    }
+    if (!unchanged()) return incomplete("the file changed while it was read");
+
+    // The same bytes again, as far as the stamp's size: what another program appends meanwhile
+    // is not this scene.
+    source = OpenByteSourceOnFdPrefix(lock->Fd(), static_cast<std::uint64_t>(stamp.size), &error);
+    if (!source) return incomplete(error);
+    const std::unique_ptr<CByteSink> out = MakeFdSink(STDOUT_FILENO);
+    const int status = RewriteScene(std::move(source), edits, *out, &error, [] { return StopSignal() != 0; });
     if (StopSignal() != 0) return 1;
-    const auto incomplete = [&](const std::string& why) { return Fail(shown, ": " + why + "; nothing was written", 1); };
     if (status == 2) {
         ErrorMessage("ovix-cli: cannot write the output: %s\n", error.c_str());
         return 2;
     }
-    if (status != 0) return incomplete(error);
-    CFileStamp after;
-    if (!ReadFileStamp(path, &after, &error) || !(after == stamp)) {
-        return incomplete("the file changed while it was read");
-    }
-    // Read back as --in-place reads its new file, before a byte of it goes out.
-    std::unique_ptr<CByteSource> held = out.HeldScene(&error);
-    std::string why = error;
-    if (!held || !ReadsBack(std::move(held), BaseNameOf(path), readBack, &why, path)) {
-        if (StopSignal() != 0) return 1;
-        return Fail(shown, ": the rewrite did not read back right, nothing was written: " + why, 2);
-    }
-    if (!out.Release()) {
-        ErrorMessage("ovix-cli: cannot write the output: %s\n", out.Error().c_str());
-        return 2;
-    }
+    if (status != 0) return Fail(shown, ": " + error + "; what was written is not the whole scene", 1);
     return 0;
 }
 
@@ -180,11 +229,21 @@ int RunScene(const CCliOptions& options, COutput& output) {
         if (!check.notes.errors.empty()) return 1;
     }
     std::vector<std::string> notes;
+    // Written to standard output, the scene read here is the one rewritten.
+    CLockedScene locked;
+    const bool toOutput = (options.viewpoint || options.add) && !options.inPlace;
+    if (toOutput) {
+        if (const int status = LoadLocked(options, path, shown, &locked); status != 0) return status;
+    }
     if (options.viewpoint) {
         // A selector may name a Viewpoint of an inlined file.
         CSceneModel model;
         std::string error;
-        if (LoadScene(path, model, &error) != 0) return Fail(shown, error, 1);
+        if (toOutput) {
+            model = locked.model;
+        } else if (LoadScene(path, model, &error) != 0) {
+            return Fail(shown, error, 1);
+        }
         model.path = path;
         FollowInlines(model, &notes);
         CInlineTarget target;
@@ -205,7 +264,8 @@ int RunScene(const CCliOptions& options, COutput& output) {
     }
     if (options.viewpoint || options.add) {
         const CCameraTexts camera{options.inputs[0], options.inputs[1], options.inputs[2]};
-        return RunRewrite(options, path, shown, output, camera, options.viewpoint.value_or(""));
+        return RunRewrite(options, path, shown, output, camera, options.viewpoint.value_or(""),
+                          toOutput ? &locked : nullptr);
     }
     if (options.addTour) return RunAddTour(options, output);
 

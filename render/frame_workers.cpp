@@ -74,11 +74,20 @@ int Processors() {
 
 }  // namespace
 
-int FrameWorkersFor(long long count) {
+int FrameWorkersFor(long long count, long long pixels, long long sceneBytes) {
     // Each worker keeps about two processors busy: its drawing thread and its PNG writer, with
     // Mesa's rasterizer threads between them. A handful of frames is not worth another context.
     const long long byProcessors = std::min(4, Processors() / 2);
-    return static_cast<int>(std::max(1LL, std::min(byProcessors, count / 16)));
+    // A worker costs its start (a fork, a GL context, the scene compiled again: some 0.1 s on
+    // llvmpipe), so frames that all together take less than a few of those are drawn here. A
+    // frame's cost, as measured on llvmpipe: about 10 ms per million pixels (drawn, read and
+    // compressed) and 2.5 ms per MiB of scene text (its vertices sent again each frame).
+    const double frameSeconds = 0.010 * static_cast<double>(pixels) / 1e6 +
+                                0.0025 * static_cast<double>(sceneBytes) / static_cast<double>(1 << 20);
+    const double serialSeconds = frameSeconds * static_cast<double>(count);
+    if (serialSeconds < 0.5) return 1;
+    const long long byWork = static_cast<long long>(serialSeconds / 0.25);
+    return static_cast<int>(std::max(1LL, std::min({byProcessors, count / 16, byWork})));
 }
 
 int RunFrameWorkers(int workers, const std::function<void(CFrameSink& sink, int index)>& draw,

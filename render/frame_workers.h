@@ -32,5 +32,6 @@ int RunFrameWorkers(int workers, const std::function<void(CFrameSink& sink, int 
                     const std::function<void(long long done)>& progress,
                     const std::function<std::string(long long k)>& frameName);
 
-// How many workers are worth forking for count frames on this machine's processors.
-int FrameWorkersFor(long long count);
+// How many workers are worth forking for count frames of pixels each, of a scene of sceneBytes,
+// on this machine's processors: 1 (none forked) where the frames are cheap.
+int FrameWorkersFor(long long count, long long pixels, long long sceneBytes);

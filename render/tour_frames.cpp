@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <deque>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -164,22 +166,37 @@ std::string RefuseOutputs(const CFramesOptions& options, int digits, long long c
 }
 
 // Draws frames first, first + stride ... below count, with the context current. Each frame is
-// compressed and written on a thread of its own while the next one is drawn: two pictures in
-// memory, the one being written and the one just drawn.
+// compressed, synced and renamed on a thread of its own while the next ones are drawn: a few in
+// flight at once, so that waiting for the disk (each frame's fsync) overlaps the drawing, and at
+// most 64 MiB of pictures held. Frames are reported done in order.
 void DrawFrames(CSceneRenderer& renderer, CEglOffscreen& gl, const CTourPath& path, const CFramesOptions& options,
                 long long steps, long long count, int digits, long long first, long long stride, CFrameSink& sink) {
     const std::size_t stride3 = static_cast<std::size_t>(options.width) * 3;
-    std::vector<std::uint8_t> pictures[2];
-    for (auto& picture : pictures) picture.resize(stride3 * static_cast<std::size_t>(options.height));
-    std::future<std::string> writing;  // the frame before: empty, or what went wrong
-    long long previous = -1;
-    const auto finishWriting = [&] {
-        if (!writing.valid()) return;
-        const std::string failed = writing.get();
-        if (!failed.empty()) sink.Fail(previous, 2, failed);
-        sink.Done(previous);
+    const std::size_t bytes = stride3 * static_cast<std::size_t>(options.height);
+    const std::size_t inFlight = std::clamp<std::size_t>((std::size_t{64} << 20) / std::max<std::size_t>(bytes, 1), 1, 4);
+    // One picture being drawn and one for each frame in flight.
+    std::vector<std::vector<std::uint8_t>> pictures(inFlight + 1, std::vector<std::uint8_t>(bytes));
+    struct CWriting {
+        long long k;
+        std::future<std::string> result;  // empty, or what went wrong
     };
-    int slot = 0;
+    std::deque<CWriting> writing;
+    const auto finishOldest = [&] {
+        CWriting oldest = std::move(writing.front());
+        writing.pop_front();
+        const std::string failed = oldest.result.get();
+        if (!failed.empty()) {
+            // The others end first, so that no frame is renamed into place after the failure
+            // removed the frames done; they count as done and go with them.
+            for (CWriting& other : writing) {
+                if (other.result.get().empty()) sink.Done(other.k);
+            }
+            writing.clear();
+            sink.Fail(oldest.k, 2, failed);
+        }
+        sink.Done(oldest.k);
+    };
+    std::size_t slot = 0;
     for (long long k = first; k < count && sink.Wanted(k); k += stride) {
         const CTourKey at = path.At(static_cast<double>(k) / static_cast<double>(steps));
         renderer.Draw(MakeRenderCamera(at.position, at.target, at.up, options.fieldOfView), options.width, options.height);
@@ -187,11 +204,11 @@ void DrawFrames(CSceneRenderer& renderer, CEglOffscreen& gl, const CTourPath& pa
             for (const std::string& message : renderer.TakeMessages()) sink.Say(message);
         }
         std::vector<std::uint8_t>& picture = pictures[slot];
-        slot = 1 - slot;
+        slot = (slot + 1) % pictures.size();
         gl.ReadBand(0, options.height, picture.data());
-        finishWriting();
-        previous = k;
-        writing = std::async(std::launch::async, [&options, &picture, digits, stride3, k] {
+        // The next picture's slot is free once the oldest write is finished.
+        if (writing.size() >= inFlight) finishOldest();
+        writing.push_back({k, std::async(std::launch::async, [&options, &picture, digits, stride3, k] {
             const std::string frame = FrameName(options, digits, k);
             // The picture is held lowest row first, as GL reads it: rows top .. top + count - 1
             // lie together, in the order a band wants them.
@@ -205,9 +222,9 @@ void DrawFrames(CSceneRenderer& renderer, CEglOffscreen& gl, const CTourPath& pa
                 return "cannot write " + frame + ": " + error;
             }
             return std::string();
-        });
+        })});
     }
-    finishWriting();
+    while (!writing.empty()) finishOldest();
 }
 
 // The frames drawn here, in this process: its progress and failures go straight to the user,
@@ -277,7 +294,12 @@ int RunTourFrames(int argc, char** argv) {
     };
     const char* platform = std::getenv("OVIX_EGL_PLATFORM");
     CSceneRenderer::PrepareEnvironment();
-    const int workers = FrameWorkersFor(count);
+    // The scene's size on disk stands for its work (a gzip file's, or its Inlines', is more).
+    struct stat sceneFile {};
+    const long long sceneBytes =
+        !options.scene.empty() && ::stat(options.scene.c_str(), &sceneFile) == 0 ? sceneFile.st_size : 0;
+    const int workers =
+        FrameWorkersFor(count, static_cast<long long>(options.width) * options.height, sceneBytes);
 
     if (workers > 1) {
         // The scene is read once, here, before any thread or GL context exists; each worker

@@ -1,6 +1,8 @@
 #include "scene/edit/rewrite.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/read/gzip.h"
@@ -26,7 +28,84 @@ bool SortedEdits(const CSceneEdits& edits, std::vector<const CSceneEdit*>* sorte
     return true;
 }
 
+class CEditedSource final : public CByteSource {
+public:
+    CEditedSource(std::unique_ptr<CByteSource> inner, CSceneEdits edits)
+        : m_inner(std::move(inner)), m_edits(std::move(edits))
+    {
+        SortedEdits(m_edits, &m_sorted, &m_error);
+    }
+
+    bool Next(std::string_view& out) override
+    {
+        while (m_error.empty()) {
+            // An edit that starts here goes first (inserts at one offset in their order).
+            if (m_next < m_sorted.size() && m_sorted[m_next]->offset == m_pos && m_pos >= m_skipTo) {
+                const CSceneEdit& edit = *m_sorted[m_next++];
+                m_skipTo = edit.offset + edit.length;
+                if (edit.text.empty())
+                    continue;
+                out = edit.text;
+                return true;
+            }
+            const std::uint64_t end = m_at + m_chunk.size();
+            if (m_pos == end) {
+                if (m_ended || !Pull())
+                    break;
+                continue;
+            }
+            if (m_pos < m_skipTo) {
+                m_pos = std::min(m_skipTo, end);
+                continue;
+            }
+            std::uint64_t upTo = end;
+            if (m_next < m_sorted.size())
+                upTo = std::min<std::uint64_t>(upTo, m_sorted[m_next]->offset);
+            out = m_chunk.substr(static_cast<std::size_t>(m_pos - m_at), static_cast<std::size_t>(upTo - m_pos));
+            m_pos = upTo;
+            return true;
+        }
+        if (m_error.empty() && (m_next < m_sorted.size() || m_skipTo > m_pos))
+            m_error = "an edit lies beyond the end of the scene (" + std::to_string(m_pos) + " bytes)";
+        return false;
+    }
+    const std::string& Error() const override { return m_error; }
+    bool IsGzip() const override { return m_inner->IsGzip(); }
+    // The text of a UTF-16 file, decoded before the edits went in, is read as that file's.
+    CUtf16 Utf16() const override { return m_inner->Utf16(); }
+
+private:
+    // The inner source's next chunk; false at its end (with m_error set on a read error).
+    bool Pull()
+    {
+        m_at += m_chunk.size();
+        m_chunk = {};
+        if (m_inner->Next(m_chunk))
+            return true;
+        m_chunk = {};
+        m_ended = true;
+        m_error = m_inner->Error();
+        return false;
+    }
+
+    std::unique_ptr<CByteSource> m_inner;
+    CSceneEdits m_edits;
+    std::vector<const CSceneEdit*> m_sorted;
+    std::size_t m_next = 0;      // the next edit to give
+    std::uint64_t m_skipTo = 0;  // bytes before this offset are replaced
+    std::uint64_t m_at = 0;      // stream offset of m_chunk's first byte
+    std::uint64_t m_pos = 0;     // the next stream byte to look at
+    std::string_view m_chunk;
+    bool m_ended = false;
+    std::string m_error;
+};
+
 }  // namespace
+
+std::unique_ptr<CByteSource> MakeEditedSource(std::unique_ptr<CByteSource> source, CSceneEdits edits)
+{
+    return std::make_unique<CEditedSource>(std::move(source), std::move(edits));
+}
 
 bool RewriteStream(CByteSource& source, const CSceneEdits& edits, CByteSink& sink, std::string* error)
 {

@@ -15,6 +15,11 @@
 bool RewriteStream(CByteSource& source, const CSceneEdits& edits, CByteSink& sink,
                    std::string* error);
 
+// The stream RewriteStream would write, read on demand: source's bytes with edits in their
+// places, in source's own chunks and the edits' texts, never the whole scene at once. An edit
+// beyond the end, or edits that overlap, end it with an error.
+std::unique_ptr<CByteSource> MakeEditedSource(std::unique_ptr<CByteSource> source, CSceneEdits edits);
+
 // Opens path, rewrites it into out with edits, compressed again when the file is gzip, and
 // finishes out. Returns 0, or 1 for a fault of the input (cannot open or read it, edits past its
 // end) or 2 for one of the output, with *error set (the reason only). When stop says so, reading

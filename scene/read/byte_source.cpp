@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "scene/read/gzip.h"
@@ -25,8 +27,10 @@ class CFileSource final : public CByteSource {
 public:
     // positional: read with pread from the file's start, leaving fd's own offset alone (a
     // descriptor someone else holds open and reads too).
-    CFileSource(int fd, const struct stat& opened, bool positional = false)
-        : m_fd(fd), m_opened(opened), m_buf(kReadChunk), m_positional(positional) {}
+    // limit: read no further than this many bytes, and take the end there as the file's.
+    CFileSource(int fd, const struct stat& opened, bool positional = false,
+                std::optional<std::uint64_t> limit = std::nullopt)
+        : m_fd(fd), m_opened(opened), m_buf(kReadChunk), m_positional(positional), m_limit(limit) {}
     ~CFileSource() override { ::close(m_fd); }
 
     // Reads the first chunk ahead, so that the caller can look for the gzip magic.
@@ -59,9 +63,16 @@ private:
     {
         if (!m_error.empty() || m_ended)
             return false;
+        if (m_limit && m_total >= *m_limit) {
+            m_ended = true;
+            return false;
+        }
         for (;;) {
-            ssize_t n = m_positional ? ::pread(m_fd, m_buf.data(), m_buf.size(), static_cast<off_t>(m_total))
-                                     : ::read(m_fd, m_buf.data(), m_buf.size());
+            std::size_t want = m_buf.size();
+            if (m_limit)
+                want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *m_limit - m_total));
+            ssize_t n = m_positional ? ::pread(m_fd, m_buf.data(), want, static_cast<off_t>(m_total))
+                                     : ::read(m_fd, m_buf.data(), want);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -73,7 +84,7 @@ private:
                 m_ended = true;
                 // A file rewritten while we read it would give a scene that never existed.
                 struct stat now {};
-                if (::fstat(m_fd, &now) != 0 || !SameFile(now, m_opened) ||
+                if (m_limit || ::fstat(m_fd, &now) != 0 || !SameFile(now, m_opened) ||
                     m_total != static_cast<std::uint64_t>(m_opened.st_size))
                     m_error = "the file changed while it was read";
                 return false;
@@ -91,6 +102,7 @@ private:
     bool m_ended = false;
     std::uint64_t m_total = 0;
     bool m_positional = false;
+    std::optional<std::uint64_t> m_limit;
     std::string m_error;
 };
 
@@ -231,7 +243,8 @@ std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, std::string
 namespace {
 
 // The source of the file open on fd (which it owns from here on).
-std::unique_ptr<CByteSource> SourceOfFd(int fd, bool positional, const CGunzipLimits& limits, std::string* error)
+std::unique_ptr<CByteSource> SourceOfFd(int fd, bool positional, const CGunzipLimits& limits, std::string* error,
+                                        std::optional<std::uint64_t> limit = std::nullopt)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -247,7 +260,7 @@ std::unique_ptr<CByteSource> SourceOfFd(int fd, bool positional, const CGunzipLi
     // O_NONBLOCK only kept a FIFO from blocking the open; a regular file ignores it anyway.
     if (!positional)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto file = std::make_unique<CFileSource>(fd, st, positional);
+    auto file = std::make_unique<CFileSource>(fd, st, positional, limit);
     if (!file->Prime()) {
         *error = file->Error();
         return nullptr;
@@ -283,6 +296,16 @@ std::unique_ptr<CByteSource> OpenByteSourceOnFd(int fd, const CGunzipLimits& lim
         return nullptr;
     }
     return SourceOfFd(own, true, limits, error);
+}
+
+std::unique_ptr<CByteSource> OpenByteSourceOnFdPrefix(int fd, std::uint64_t size, std::string* error)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    return SourceOfFd(own, true, CGunzipLimits{}, error, size);
 }
 
 std::unique_ptr<CByteSource> OpenSceneBytes(std::string bytes)

@@ -60,6 +60,11 @@ std::unique_ptr<CByteSource> OpenByteSource(const std::string& path, const CGunz
 std::unique_ptr<CByteSource> OpenByteSourceOnFd(int fd, std::string* error);
 std::unique_ptr<CByteSource> OpenByteSourceOnFd(int fd, const CGunzipLimits& limits, std::string* error);
 
+// The first size bytes of the file open on fd, read by position as above, for a caller that has
+// checked the file's stamp under its lock: bytes appended meanwhile are not read and not counted
+// as a change; a file that became shorter fails as one that changed.
+std::unique_ptr<CByteSource> OpenByteSourceOnFdPrefix(int fd, std::uint64_t size, std::string* error);
+
 // A scene's bytes held in memory, gunzipped when they start with the gzip magic, as a file of
 // them would be read.
 std::unique_ptr<CByteSource> OpenSceneBytes(std::string bytes);

@@ -74,7 +74,8 @@ public:
     }
     const std::string& Error() const override { return m_error.empty() ? m_inner->Error() : m_error; }
     bool IsGzip() const override { return m_inner->IsGzip(); }
-    CUtf16 Utf16() const override { return m_order; }
+    // Text decoded before (an edited stream of a UTF-16 file) stays that file's.
+    CUtf16 Utf16() const override { return m_order != CUtf16::kNo ? m_order : m_inner->Utf16(); }
 
 private:
     // The first two bytes, however the inner source cuts its chunks.

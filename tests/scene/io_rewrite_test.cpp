@@ -22,6 +22,18 @@ std::string Rewritten(const std::string& text, const CSceneEdits& edits, std::si
     return out;
 }
 
+// The same stream read from the edited source, which the read back of standard output takes.
+std::string Edited(const std::string& text, const CSceneEdits& edits, std::size_t chunk, std::string* error)
+{
+    auto source = MakeEditedSource(MakeMemoryByteSource(text, chunk), edits);
+    std::string out;
+    std::string_view piece;
+    while (source->Next(piece))
+        out += piece;
+    *error = source->Error();
+    return error->empty() ? out : "FAILED";
+}
+
 TEST(SceneRewrite, EditsLandInTheirPlacesWhateverTheChunks)
 {
     const std::uint64_t pos = kText.find("0 0 10");
@@ -47,6 +59,8 @@ TEST(SceneRewrite, EditsLandInTheirPlacesWhateverTheChunks)
             std::string error;
             EXPECT_EQ(Rewritten(kText, c.edits, chunk, &error), c.expected)
                 << c.label << " in chunks of " << chunk << ": " << error;
+            EXPECT_EQ(Edited(kText, c.edits, chunk, &error), c.expected)
+                << c.label << " read edited in chunks of " << chunk << ": " << error;
         }
     }
 }
@@ -67,6 +81,8 @@ TEST(SceneRewrite, EditsThatDoNotFitAreRefused)
         std::string error;
         EXPECT_EQ(Rewritten(kText, c.edits, 4, &error), "FAILED") << c.label;
         EXPECT_EQ(error, c.error) << c.label;
+        EXPECT_EQ(Edited(kText, c.edits, 4, &error), "FAILED") << c.label;
+        EXPECT_EQ(error, c.error) << c.label << " read edited";
     }
 }
 

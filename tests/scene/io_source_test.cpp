@@ -141,6 +141,42 @@ TEST(SceneSource, FileChangingWhileReadIsAnError)
     }
 }
 
+// What goes to standard output is read again as far as the stamp's size: bytes another program
+// appends are not read, a file cut shorter is a change.
+TEST(SceneSource, PrefixOfAFileIgnoresAnAppendAndRefusesACut)
+{
+    CTempFolder tmp;
+    const std::string text = Varied(1 << 20);
+    for (bool gzip : {false, true}) {
+        const std::string bytes = gzip ? Gzipped(text) : text;
+        WriteWhole(tmp / "s.wrl", bytes);
+        const int fd = ::open((tmp / "s.wrl").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        {
+            std::ofstream append(tmp / "s.wrl", std::ios::binary | std::ios::app);
+            append << "more";
+        }
+        std::string error, read;
+        auto source = OpenByteSourceOnFdPrefix(fd, bytes.size(), &error);
+        ASSERT_TRUE(source) << error;
+        std::string_view chunk;
+        while (source->Next(chunk))
+            read += chunk;
+        EXPECT_EQ(source->Error(), "") << "gzip " << gzip;
+        EXPECT_TRUE(read == text) << "gzip " << gzip;
+
+        ASSERT_EQ(::truncate((tmp / "s.wrl").c_str(), static_cast<off_t>(bytes.size() / 2)), 0);
+        source = OpenByteSourceOnFdPrefix(fd, bytes.size(), &error);
+        ASSERT_TRUE(source) << error;
+        const std::string cut = DrainError(*source);
+        if (gzip)
+            EXPECT_NE(cut, "");
+        else
+            EXPECT_EQ(cut, "the file changed while it was read");
+        ::close(fd);
+    }
+}
+
 TEST(SceneFormat, FirstBytesTellTheEncoding)
 {
     using E = CSceneEncoding;
