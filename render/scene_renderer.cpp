@@ -32,6 +32,7 @@
 #include "render/instance_limits.h"
 #include "render/scene_files.h"
 #include "render/finer_normals.h"
+#include "render/found_nodes.h"
 #include "render/group_caches.h"
 #include "render/shape_limits.h"
 #include "render/texture_files.h"
@@ -345,14 +346,17 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error, const
     scene->unref();  // held by the switch now
     s.which->whichChild = 1;
 
-    // VRML's NavigationInfo may turn the headlight off; it is on by default.
+    // VRML's NavigationInfo may turn the headlight off; it is on by default. The one bound is
+    // the first of the scene's own file: an inlined file's bindable nodes are not bound.
     SoSearchAction search;
     search.setType(SoVRMLNavigationInfo::getClassTypeId());
-    search.setInterest(SoSearchAction::FIRST);
+    search.setInterest(SoSearchAction::ALL);
     search.apply(scene);
-    if (search.getPath() != nullptr) {
-        auto* info = static_cast<SoVRMLNavigationInfo*>(search.getPath()->getTail());
-        s.headlight->on = info->headlight.getValue();
+    for (int i = 0; i < search.getPaths().getLength(); ++i) {
+        const SoPath* path = search.getPaths()[i];
+        if (FoundInsideInline(path)) continue;
+        s.headlight->on = static_cast<SoVRMLNavigationInfo*>(FoundNode(path))->headlight.getValue();
+        break;
     }
     SoGetBoundingBoxAction box(SbViewportRegion(640, 480));
     box.apply(scene);
