@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What a scene looks like besides its lights, against view3dscene's picture of the same file:
-PGM and PPM textures (plain and raw), normals smoothed across a large face, Text seen from
+PGM and PPM textures (plain and raw), X3D 4's UnlitMaterial, PhysicalMaterial and the textures
+that materials name, normals smoothed across a large face, Text seen from
 behind, and Background's sky and ground colours at their angles, looked at level and from
 above, and its six pictures on a cube about the viewer, looked at from three directions.
 Usage: picture_test.py OVIX_CLI"""
@@ -8,7 +9,7 @@ import os
 import sys
 import tempfile
 
-from browser_compare import Browser, finish, ours
+from browser_compare import Browser, finish, mean_difference, ours
 
 CLI = sys.argv[1]
 SIZE = (160, 120)  # view3dscene draws no smaller than 100 x 100
@@ -60,6 +61,27 @@ SCENES = {
                                                    + CUBE + "}\n", CUBE_POINTS, 40),
 }
 
+# X3D 4's materials on a sphere and a box under the headlight, on black, the whole picture
+# compared by its mean absolute difference per channel. PhysicalMaterial drawn as a Material of
+# its base colour differed from view3dscene by 4 to 14 on a sphere; as drawn now, by 2 to 4.
+X3D4 = ("<X3D version='4.0'><Scene><Viewpoint position='0 0 5'/><Background skyColor='0 0 0'/>"
+        "<Transform translation='-1.2 0 0'><Shape><Appearance>%s</Appearance><Sphere/></Shape></Transform>"
+        "<Transform translation='1.2 0 0'><Shape><Appearance>%s</Appearance><Box size='1.6 1.6 1.6'/></Shape>"
+        "</Transform></Scene></X3D>\n")
+MATERIALS = {
+    "UnlitMaterial, and one with its texture": (
+        "<UnlitMaterial emissiveColor='0.2 0.6 0.3'/>",
+        "<UnlitMaterial><ImageTexture containerField='emissiveTexture' url='\"raw.ppm\"'/></UnlitMaterial>"),
+    "PhysicalMaterial, a rough dielectric and a rough metal": (
+        "<PhysicalMaterial baseColor='0.8 0.3 0.2' metallic='0' roughness='0.8'/>",
+        "<PhysicalMaterial baseColor='0.2 0.5 0.9' roughness='0.9'/>"),
+    "PhysicalMaterial's baseTexture, Material's diffuseTexture": (
+        "<PhysicalMaterial metallic='0'><ImageTexture containerField='baseTexture' url='\"raw.ppm\"'/>"
+        "</PhysicalMaterial>",
+        "<Material><ImageTexture containerField='diffuseTexture' url='\"plain.ppm\"'/></Material>"),
+}
+MATERIAL_TOLERANCE = 5
+
 
 def brightest(rows):
     return max(sum(p) / 3 for row in rows for p in row)
@@ -88,6 +110,18 @@ def main():
                     failures.append(f"{what}: pixel {x},{y} is {here} here but {there} in view3dscene")
             print(f"{what}: centre {rows[SIZE[1] // 2][SIZE[0] // 2]} here, "
                   f"{theirs[SIZE[1] // 2][SIZE[0] // 2]} in view3dscene")
+        for index, (what, (left, right)) in enumerate(MATERIALS.items()):
+            scene = os.path.join(work, f"material{index}.x3d")
+            with open(scene, "w") as file:
+                file.write(X3D4 % (left, right))
+            result, rows = ours(CLI, work, scene, scene + "-ours.png", SIZE)
+            if rows is None or result.stderr:
+                failures.append(f"{what}: status {result.returncode}, {result.stderr!r}")
+                continue
+            difference = mean_difference(rows, browser.picture(scene, scene + "-view3dscene.png", SIZE))
+            print(f"{what}: mean difference {difference:.1f} from view3dscene")
+            if difference > MATERIAL_TOLERANCE:
+                failures.append(f"{what}: mean difference {difference:.1f} from view3dscene's picture")
         # Text from behind is lit as from the front: its strokes are as bright as view3dscene's.
         scene = os.path.join(work, "text.wrl")
         with open(scene, "w") as file:
