@@ -35,6 +35,7 @@
 #include "render/found_nodes.h"
 #include "render/group_caches.h"
 #include "render/shape_limits.h"
+#include "render/solid_primitives.h"
 #include "render/texture_files.h"
 #include "render/vrml_background.h"
 #include "render/vrml_lights.h"
@@ -107,6 +108,7 @@ void InitCoinOnce() {
     CSceneRenderer::PrepareEnvironment();
     SoDB::init();
     CVrmlLights::Prepare();
+    PrepareSolidPrimitives();
     PrepareTextureReading();
     PrepareVrmlBackground();
     // Textures are read with the scene, so that a missing one is reported at once.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What a scene looks like besides its lights, against view3dscene's picture of the same file:
-PGM and PPM textures (plain and raw), X3D 4's UnlitMaterial, PhysicalMaterial and the textures
+PGM and PPM textures (plain and raw), the four kinds of texture on a see-through Box, X3D 4's
+UnlitMaterial, PhysicalMaterial and the textures
 that materials name, normals smoothed across a large face, Text seen from
 behind, and Background's sky and ground colours at their angles, looked at level and from
 above, and its six pictures on a cube about the viewer, looked at from three directions.
@@ -80,7 +81,24 @@ MATERIALS = {
         "</PhysicalMaterial>",
         "<Material><ImageTexture containerField='diffuseTexture' url='\"plain.ppm\"'/></Material>"),
 }
-MATERIAL_TOLERANCE = 5
+# VRML97's four texture kinds (intensity, intensity and alpha, RGB, RGBA) on an orange Material
+# and on none, on a Box (solid: its back faces are never drawn) before a green wall, whole
+# pictures compared as above. An RGB texture is multiplied by the diffuse colour, as view3dscene
+# does (VRML97 would have it replace it). With the box's back faces drawn, the see-through ones
+# differed by 3.6 to 8.8.
+TEXTURE_KINDS = {"intensity": "1 0x80", "intensity and alpha": "2 0x80C0", "RGB": "3 0x3080F0",
+                 "RGBA": "4 0x3080F080"}
+TEXTURE_KIND_SCENE = ("#VRML V2.0 utf8\nViewpoint { position 0 0 6 }\nBackground { skyColor 0 0 0 }\n"
+                      "Transform { translation 0 0 -3 children Shape { appearance Appearance { material Material "
+                      "{ diffuseColor 0 0 0 emissiveColor 0 0.8 0 } } geometry Box { size 8 8 0.1 } } }\n"
+                      "Shape { appearance Appearance { %s texture PixelTexture { image 2 1 %s } } "
+                      "geometry Box { size 2 2 2 } }\n")
+WHOLE_PICTURES = {
+    **{what: (".x3d", X3D4 % (left, right), 5) for what, (left, right) in MATERIALS.items()},
+    **{f"{kind} texture{on}": (".wrl", TEXTURE_KIND_SCENE % (material, pixels + " " + pixels.split()[1]), 2)
+       for kind, pixels in TEXTURE_KINDS.items()
+       for on, material in ((" on a Material", "material Material { diffuseColor 1 0.5 0 }"), (" alone", ""))},
+}
 
 
 def brightest(rows):
@@ -110,17 +128,17 @@ def main():
                     failures.append(f"{what}: pixel {x},{y} is {here} here but {there} in view3dscene")
             print(f"{what}: centre {rows[SIZE[1] // 2][SIZE[0] // 2]} here, "
                   f"{theirs[SIZE[1] // 2][SIZE[0] // 2]} in view3dscene")
-        for index, (what, (left, right)) in enumerate(MATERIALS.items()):
-            scene = os.path.join(work, f"material{index}.x3d")
+        for index, (what, (suffix, text, tolerance)) in enumerate(WHOLE_PICTURES.items()):
+            scene = os.path.join(work, f"whole{index}{suffix}")
             with open(scene, "w") as file:
-                file.write(X3D4 % (left, right))
+                file.write(text)
             result, rows = ours(CLI, work, scene, scene + "-ours.png", SIZE)
             if rows is None or result.stderr:
                 failures.append(f"{what}: status {result.returncode}, {result.stderr!r}")
                 continue
             difference = mean_difference(rows, browser.picture(scene, scene + "-view3dscene.png", SIZE))
             print(f"{what}: mean difference {difference:.1f} from view3dscene")
-            if difference > MATERIAL_TOLERANCE:
+            if difference > tolerance:
                 failures.append(f"{what}: mean difference {difference:.1f} from view3dscene's picture")
         # Text from behind is lit as from the front: its strokes are as bright as view3dscene's.
         scene = os.path.join(work, "text.wrl")
