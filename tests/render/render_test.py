@@ -459,10 +459,12 @@ def test_render_all(work):
         for name, single in zip(names, singles):
             check(single is None or read_png(os.path.join(folder, name)) == single, f"{name} is not --viewpoint's picture")
     # Through an Inline: its Viewpoints too, named as the listing names them, each the picture
-    # that Viewpoint gives in its own file (the hall adds nothing to see).
+    # that Viewpoint gives in its own file (the hall adds nothing to see; its headlight is its
+    # own NavigationInfo's, not the inlined file's, so it turns it off too).
     hall = os.path.join(work, "all-hall.wrl")
     with open(hall, "w") as file:
-        file.write("#VRML V2.0 utf8\nDEF Hall Viewpoint { position 0 0 9 }\nDEF House Inline { url \"all.wrl\" }\n")
+        file.write("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nDEF Hall Viewpoint { position 0 0 9 }\n"
+                   "DEF House Inline { url \"all.wrl\" }\n")
     folder = os.path.join(work, "all-hall") + "/"
     result = subprocess.run([CLI, "--scene", hall, "--render-all", folder, "--size", f"{width}x{height}"],
                             capture_output=True, text=True, env=no_display_env(work), timeout=120)
