@@ -4,7 +4,8 @@ PGM and PPM textures (plain and raw), the four kinds of texture on a see-through
 UnlitMaterial, PhysicalMaterial and the textures
 that materials name, normals smoothed across a large face, Text seen from
 behind, and Background's sky and ground colours at their angles, looked at level and from
-above, and its six pictures on a cube about the viewer, looked at from three directions.
+above, and its six pictures on a cube about the viewer, looked at from three directions and
+given through a PROTO's field.
 Usage: picture_test.py OVIX_CLI"""
 import os
 import sys
@@ -56,6 +57,11 @@ SCENES = {
                                             "fieldOfView 1.2 }\n" + CUBE, CUBE_POINTS, 40),
     "background pictures, right and up": ("#VRML V2.0 utf8\nViewpoint { position 3 1 6 orientation 1 -0.6 -0.3 1.1 "
                                           "fieldOfView 1.2 }\n" + CUBE, CUBE_POINTS, 40),
+    # A picture given through a PROTO's field (frontUrl IS front) is read for each instance.
+    "background pictures through a PROTO's field": ("#VRML V2.0 utf8\nPROTO Sky [ field MFString front [ ] ] "
+                                                    "{ Background { skyColor 0.2 0.2 0.2 frontUrl IS front } }\n"
+                                                    "Viewpoint { position 0 0 6 }\nSky { front \"front.ppm\" }\n",
+                                                    CUBE_POINTS, 40),
     "background pictures, turned, down and back": ("#VRML V2.0 utf8\nViewpoint { position -2 0 1 orientation "
                                                    "1 0.3 0 -1.2 fieldOfView 1.2 }\n"
                                                    "Transform { rotation 0 1 0 2.5 translation 5 0 0 children "
