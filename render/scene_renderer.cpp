@@ -491,7 +491,8 @@ void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
     g_messages = &messages;
     s.render->apply(s.root);
     g_messages = nullptr;
-    for (std::string& message : CSceneFiles::TakeTextureMessages()) messages.push_back(std::move(message));
+    // Textures read while drawing (a PROTO's Background pictures) are named as those read with the file.
+    for (std::string& message : CSceneFiles::TakeTextureMessages()) messages.push_back(": " + message);
     for (auto& message : messages) {
         message = (s.fileScene != nullptr ? s.path : std::string("the reference scene")) + message;
         if (std::find(s.messages.begin(), s.messages.end(), message) == s.messages.end()) {

@@ -591,6 +591,9 @@ def test_hostile_scenes(work):
         "extern_few.wrl": 'EXTERNPROTO Lit [ field SFColor c ] "sub/lit.wrl#Lit"\n'
                           "Lit { } Transform { children Lit { c 1 1 1 } }\n",
     }
+    # A Background's picture through a PROTO's IS is read as the scene is drawn, and checked too.
+    files["proto_background_fifo.wrl"] = ("PROTO Sky [ field MFString front [ ] ] { Background { frontUrl IS front } }\n"
+                                          'Sky { front "fifo" }\n' + box)
     with gzip.open(os.path.join(folder, "sub", "big_proto.wrl.gz"), "wt") as file:
         file.write("#VRML V2.0 utf8\nPROTO Big [ ] { Group { children [ " + "Transform { } " * 1000 + "] } }\n")
     for name in ("/dev/zero", "/dev/urandom", "fifo"):
@@ -613,6 +616,7 @@ def test_hostile_scenes(work):
         ("deep.wrl", ["deep.wrl: nodes nested deeper than 64 levels; what is deeper was left out"]),
         ("huge_texture.wrl", ["huge.png: 20000x20000 pixels, more than 8192x8192; left out"]),
         ("proto_fifo.wrl", ["texture fifo: not a regular file", "named no regular file"]),
+        ("proto_background_fifo.wrl", ["proto_background_fifo.wrl: texture fifo: not a regular file"]),
         ("loop.wrl", ["../a.wrl is sub/a.wrl, which holds this file; not followed"]),
         ("twice.wrl", []),
         ("colour_index.wrl", ["IndexedFaceSet: its colours do not match its indices; drawn without them"]),
