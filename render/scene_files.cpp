@@ -23,6 +23,7 @@
 #include <set>
 
 #include "render/extern_protos.h"
+#include "render/found_nodes.h"
 #include "render/instance_limits.h"
 #include "render/scene_text_guard.h"
 #include "scene/read/byte_source.h"
@@ -467,7 +468,7 @@ void CSceneFiles::ExpandInlines(SoNode* root) {
     const SoPathList& paths = search.getPaths();
     std::vector<SoVRMLInline*> inlines;
     for (int i = 0; i < paths.getLength(); ++i) {
-        auto* node = static_cast<SoVRMLInline*>(paths[i]->getTail());
+        auto* node = static_cast<SoVRMLInline*>(FoundNode(paths[i]));
         if (seen.insert(node).second) inlines.push_back(node);
     }
     for (SoVRMLInline* node : inlines) {

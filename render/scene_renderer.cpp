@@ -32,8 +32,10 @@
 #include "render/instance_limits.h"
 #include "render/scene_files.h"
 #include "render/finer_normals.h"
+#include "render/found_nodes.h"
 #include "render/group_caches.h"
 #include "render/shape_limits.h"
+#include "render/solid_primitives.h"
 #include "render/texture_files.h"
 #include "render/vrml_background.h"
 #include "render/vrml_lights.h"
@@ -106,6 +108,7 @@ void InitCoinOnce() {
     CSceneRenderer::PrepareEnvironment();
     SoDB::init();
     CVrmlLights::Prepare();
+    PrepareSolidPrimitives();
     PrepareTextureReading();
     PrepareVrmlBackground();
     // Textures are read with the scene, so that a missing one is reported at once.
@@ -349,14 +352,17 @@ bool CSceneRenderer::LoadFile(const std::string& path, std::string& error, const
     scene->unref();  // held by the switch now
     s.which->whichChild = 1;
 
-    // VRML's NavigationInfo may turn the headlight off; it is on by default.
+    // VRML's NavigationInfo may turn the headlight off; it is on by default. The one bound is
+    // the first of the scene's own file: an inlined file's bindable nodes are not bound.
     SoSearchAction search;
     search.setType(SoVRMLNavigationInfo::getClassTypeId());
-    search.setInterest(SoSearchAction::FIRST);
+    search.setInterest(SoSearchAction::ALL);
     search.apply(scene);
-    if (search.getPath() != nullptr) {
-        auto* info = static_cast<SoVRMLNavigationInfo*>(search.getPath()->getTail());
-        s.headlight->on = info->headlight.getValue();
+    for (int i = 0; i < search.getPaths().getLength(); ++i) {
+        const SoPath* path = search.getPaths()[i];
+        if (FoundInsideInline(path)) continue;
+        s.headlight->on = static_cast<SoVRMLNavigationInfo*>(FoundNode(path))->headlight.getValue();
+        break;
     }
     SoGetBoundingBoxAction box(SbViewportRegion(640, 480));
     box.apply(scene);
@@ -489,7 +495,8 @@ void CSceneRenderer::Draw(const CRenderCamera& camera, int width, int height) {
     g_messages = &messages;
     s.render->apply(s.root);
     g_messages = nullptr;
-    for (std::string& message : CSceneFiles::TakeTextureMessages()) messages.push_back(std::move(message));
+    // Textures read while drawing (a PROTO's Background pictures) are named as those read with the file.
+    for (std::string& message : CSceneFiles::TakeTextureMessages()) messages.push_back(": " + message);
     for (auto& message : messages) {
         message = (s.fileScene != nullptr ? s.path : std::string("the reference scene")) + message;
         if (std::find(s.messages.begin(), s.messages.end(), message) == s.messages.end()) {

@@ -12,6 +12,7 @@
 #include <Inventor/SoInput.h>
 #include <Inventor/lists/SbStringList.h>
 #include <Inventor/VRMLnodes/SoVRMLBackground.h>
+#include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/misc/SoGLImage.h>
 #include <Inventor/elements/SoGLDisplayList.h>
@@ -44,11 +45,17 @@ protected:
 
 private:
     // The six pictures of the cube as read with the file (front, back, left, right, top,
-    // bottom), shared by copies a PROTO makes; each made a GL texture when first drawn.
+    // bottom), shared by copies a PROTO makes; each made a GL texture when first drawn. The URLs
+    // they were read from and the file's folders: a PROTO's copy gets its URLs through IS
+    // after it is made, and reads its pictures when first drawn.
     struct CFaces {
         SbImage image[6];
         bool read[6] = {};
+        std::vector<std::string> urls[6];
+        std::vector<SbString> folders;
     };
+    std::shared_ptr<const CFaces> ReadFaces(std::vector<SbString> folders, SoInput* in) const;
+    bool FacesAreFields() const;
     std::shared_ptr<const CFaces> m_faces;
     SoGLImage* m_textures[6] = {};
     void DrawCube(SoState* state);
@@ -150,16 +157,17 @@ CBackgroundSphere::~CBackgroundSphere() {
     }
 }
 
-SbBool CBackgroundSphere::readInstance(SoInput* in, unsigned short flags) {
-    if (!SoVRMLBackground::readInstance(in, flags)) return FALSE;
-    // Read now, while the reader's folders are this file's: through the texture path every
-    // picture of the scene takes (its checks of the file, its size and its format).
-    const SbStringList& folders = SoInput::getDirectories();
-    std::vector<const SbString*> searched;
-    for (int i = 0; i < folders.getLength(); ++i) searched.push_back(folders[i]);
+std::shared_ptr<const CBackgroundSphere::CFaces> CBackgroundSphere::ReadFaces(std::vector<SbString> folders,
+                                                                              SoInput* in) const {
+    // Through the texture path every picture of the scene takes (its checks of the file, its
+    // size and its format).
     auto faces = std::make_shared<CFaces>();
+    faces->folders = std::move(folders);
+    std::vector<const SbString*> searched;
+    for (const SbString& folder : faces->folders) searched.push_back(&folder);
     const SoMFString* urls[6] = {&frontUrl, &backUrl, &leftUrl, &rightUrl, &topUrl, &bottomUrl};
     for (int f = 0; f < 6; ++f) {
+        for (int u = 0; u < urls[f]->getNum(); ++u) faces->urls[f].emplace_back((*urls[f])[u].getString());
         std::string failed;  // the first URL not found nor decoded; one the checks left out is named by them
         bool leftOut = false;
         for (int u = 0; u < urls[f]->getNum() && !faces->read[f] && !leftOut; ++u) {
@@ -173,10 +181,35 @@ SbBool CBackgroundSphere::readInstance(SoInput* in, unsigned short flags) {
             }
         }
         if (!faces->read[f] && !leftOut && !failed.empty()) {
-            SoReadError::post(in, "Could not read texture file: %s", failed.c_str());
+            if (in != nullptr) {
+                SoReadError::post(in, "Could not read texture file: %s", failed.c_str());
+            } else {
+                SoDebugError::postWarning("Background", "Could not read texture file: %s", failed.c_str());
+            }
         }
     }
-    m_faces = std::move(faces);
+    return faces;
+}
+
+bool CBackgroundSphere::FacesAreFields() const {
+    if (!m_faces) return false;
+    const SoMFString* urls[6] = {&frontUrl, &backUrl, &leftUrl, &rightUrl, &topUrl, &bottomUrl};
+    for (int f = 0; f < 6; ++f) {
+        if (urls[f]->getNum() != static_cast<int>(m_faces->urls[f].size())) return false;
+        for (int u = 0; u < urls[f]->getNum(); ++u) {
+            if (m_faces->urls[f][u] != (*urls[f])[u].getString()) return false;
+        }
+    }
+    return true;
+}
+
+SbBool CBackgroundSphere::readInstance(SoInput* in, unsigned short flags) {
+    if (!SoVRMLBackground::readInstance(in, flags)) return FALSE;
+    // Read now, while the reader's folders are this file's.
+    const SbStringList& folders = SoInput::getDirectories();
+    std::vector<SbString> kept;
+    for (int i = 0; i < folders.getLength(); ++i) kept.push_back(*folders[i]);
+    m_faces = ReadFaces(std::move(kept), in);
     return TRUE;
 }
 
@@ -213,6 +246,14 @@ void CBackgroundSphere::DrawCube(SoState* state) {
 }
 
 void CBackgroundSphere::GLRender(SoGLRenderAction* action) {
+    if (m_faces && !FacesAreFields()) {
+        // A PROTO's copy, its URLs given through IS: its own pictures, in its file's folders.
+        m_faces = ReadFaces(m_faces->folders, nullptr);
+        for (SoGLImage*& texture : m_textures) {
+            if (texture != nullptr) texture->unref(nullptr);
+            texture = nullptr;
+        }
+    }
     if (skyColor.getNum() == 0 && !m_faces) return;
     SoState* state = action->getState();
     // What this draws depends on the camera: no cache above may keep it.

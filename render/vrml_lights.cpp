@@ -25,6 +25,8 @@
 
 #include <GL/gl.h>
 
+#include "render/found_nodes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -224,8 +226,8 @@ void FindLights(SoNode* root, const SbMatrix& above, int depth, std::vector<CFou
     const SoPathList& paths = search.getPaths();
     for (int i = 0; i < paths.getLength(); ++i) {
         SoPath* path = paths[i];
-        SoNode* parent = path->getLength() > 1 ? path->getNodeFromTail(1) : nullptr;
-        found.push_back({static_cast<SoVRMLLight*>(path->getTail()), MatrixAlong(path, above), parent});
+        if (FoundInsideInline(path)) continue;  // found below, with its Inline's matrix
+        found.push_back({static_cast<SoVRMLLight*>(FoundNode(path)), MatrixAlong(path, above), FoundParent(path)});
     }
     if (depth >= 16) return;  // an Inline of itself: Coin stops it sooner
     SoSearchAction inlines;
@@ -234,7 +236,8 @@ void FindLights(SoNode* root, const SbMatrix& above, int depth, std::vector<CFou
     inlines.apply(root);
     const SoPathList& inlinePaths = inlines.getPaths();
     for (int i = 0; i < inlinePaths.getLength(); ++i) {
-        SoNode* child = static_cast<SoVRMLInline*>(inlinePaths[i]->getTail())->getChildData();
+        if (FoundInsideInline(inlinePaths[i])) continue;  // the file it stands in is searched in turn
+        SoNode* child = static_cast<SoVRMLInline*>(FoundNode(inlinePaths[i]))->getChildData();
         if (child == nullptr) continue;
         child->ref();
         FindLights(child, MatrixAlong(inlinePaths[i], above), depth + 1, found);

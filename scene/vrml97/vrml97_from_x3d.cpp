@@ -11,6 +11,8 @@
 #include "scene/read/scene_events.h"
 #include "scene/vrml97/vrml97_left_out.h"
 #include "scene/vrml97/vrml97_nodes.h"
+#include "scene/vrml97/x3d4_materials.h"
+#include "scene/vrml97/x3d_tree.h"
 #include "scene/read/x3d_xml.h"
 
 namespace {
@@ -73,13 +75,6 @@ std::size_t ClassicValueEnd(std::string_view all, std::size_t at) {
     }
     return end;
 }
-
-struct CNode {
-    std::string type, def, use;  // use: this stands for "USE name"
-    std::string field;           // the parent's field it was given in (classic), or containerField
-    std::vector<std::pair<std::string, std::string>> values;  // data fields as written
-    std::vector<std::unique_ptr<CNode>> children;
-};
 
 class CTreeBuilder : public CSceneEvents {
 public:
@@ -483,6 +478,7 @@ CX3dRead Vrml97FromX3d(std::unique_ptr<CByteSource> source, CVrml97Text* out, st
     }
     all.clear();
     all.shrink_to_fit();
+    TranslateX3d4Materials(tree.Root(), xml);
     CWriter writer(xml, tree);
     out->text = writer.Scene(tree.Root());
     out->leftOut = writer.LeftOut();

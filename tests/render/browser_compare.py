@@ -49,6 +49,13 @@ def ours(cli, work, scene, out, size, viewpoint="1"):
     return result, rows
 
 
+def mean_difference(rows, theirs):
+    """The mean absolute difference of two pictures of one size, over every pixel and channel
+    (0 to 255): unlike a coarse correlation, it sees a shape moved or a colour off by a little."""
+    total = sum(abs(a - b) for row, other in zip(rows, theirs) for p, q in zip(row, other) for a, b in zip(p, q))
+    return total / (len(rows) * len(rows[0]) * 3)
+
+
 def finish(work, failures):
     """Says each failure, keeps the pictures when there is one, and exits with the verdict."""
     for failure in failures:

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """What a scene looks like besides its lights, against view3dscene's picture of the same file:
-PGM and PPM textures (plain and raw), normals smoothed across a large face, Text seen from
+PGM and PPM textures (plain and raw), the four kinds of texture on a see-through Box, X3D 4's
+UnlitMaterial, PhysicalMaterial and the textures
+that materials name, normals smoothed across a large face, Text seen from
 behind, and Background's sky and ground colours at their angles, looked at level and from
-above, and its six pictures on a cube about the viewer, looked at from three directions.
+above, and its six pictures on a cube about the viewer, looked at from three directions and
+given through a PROTO's field.
 Usage: picture_test.py OVIX_CLI"""
 import os
 import sys
 import tempfile
 
-from browser_compare import Browser, finish, ours
+from browser_compare import Browser, finish, mean_difference, ours
 
 CLI = sys.argv[1]
 SIZE = (160, 120)  # view3dscene draws no smaller than 100 x 100
@@ -54,10 +57,53 @@ SCENES = {
                                             "fieldOfView 1.2 }\n" + CUBE, CUBE_POINTS, 40),
     "background pictures, right and up": ("#VRML V2.0 utf8\nViewpoint { position 3 1 6 orientation 1 -0.6 -0.3 1.1 "
                                           "fieldOfView 1.2 }\n" + CUBE, CUBE_POINTS, 40),
+    # A picture given through a PROTO's field (frontUrl IS front) is read for each instance.
+    "background pictures through a PROTO's field": ("#VRML V2.0 utf8\nPROTO Sky [ field MFString front [ ] ] "
+                                                    "{ Background { skyColor 0.2 0.2 0.2 frontUrl IS front } }\n"
+                                                    "Viewpoint { position 0 0 6 }\nSky { front \"front.ppm\" }\n",
+                                                    CUBE_POINTS, 40),
     "background pictures, turned, down and back": ("#VRML V2.0 utf8\nViewpoint { position -2 0 1 orientation "
                                                    "1 0.3 0 -1.2 fieldOfView 1.2 }\n"
                                                    "Transform { rotation 0 1 0 2.5 translation 5 0 0 children "
                                                    + CUBE + "}\n", CUBE_POINTS, 40),
+}
+
+# X3D 4's materials on a sphere and a box under the headlight, on black, the whole picture
+# compared by its mean absolute difference per channel. PhysicalMaterial drawn as a Material of
+# its base colour differed from view3dscene by 4 to 14 on a sphere; as drawn now, by 2 to 4.
+X3D4 = ("<X3D version='4.0'><Scene><Viewpoint position='0 0 5'/><Background skyColor='0 0 0'/>"
+        "<Transform translation='-1.2 0 0'><Shape><Appearance>%s</Appearance><Sphere/></Shape></Transform>"
+        "<Transform translation='1.2 0 0'><Shape><Appearance>%s</Appearance><Box size='1.6 1.6 1.6'/></Shape>"
+        "</Transform></Scene></X3D>\n")
+MATERIALS = {
+    "UnlitMaterial, and one with its texture": (
+        "<UnlitMaterial emissiveColor='0.2 0.6 0.3'/>",
+        "<UnlitMaterial><ImageTexture containerField='emissiveTexture' url='\"raw.ppm\"'/></UnlitMaterial>"),
+    "PhysicalMaterial, a rough dielectric and a rough metal": (
+        "<PhysicalMaterial baseColor='0.8 0.3 0.2' metallic='0' roughness='0.8'/>",
+        "<PhysicalMaterial baseColor='0.2 0.5 0.9' roughness='0.9'/>"),
+    "PhysicalMaterial's baseTexture, Material's diffuseTexture": (
+        "<PhysicalMaterial metallic='0'><ImageTexture containerField='baseTexture' url='\"raw.ppm\"'/>"
+        "</PhysicalMaterial>",
+        "<Material><ImageTexture containerField='diffuseTexture' url='\"plain.ppm\"'/></Material>"),
+}
+# VRML97's four texture kinds (intensity, intensity and alpha, RGB, RGBA) on an orange Material
+# and on none, on a Box (solid: its back faces are never drawn) before a green wall, whole
+# pictures compared as above. An RGB texture is multiplied by the diffuse colour, as view3dscene
+# does (VRML97 would have it replace it). With the box's back faces drawn, the see-through ones
+# differed by 3.6 to 8.8.
+TEXTURE_KINDS = {"intensity": "1 0x80", "intensity and alpha": "2 0x80C0", "RGB": "3 0x3080F0",
+                 "RGBA": "4 0x3080F080"}
+TEXTURE_KIND_SCENE = ("#VRML V2.0 utf8\nViewpoint { position 0 0 6 }\nBackground { skyColor 0 0 0 }\n"
+                      "Transform { translation 0 0 -3 children Shape { appearance Appearance { material Material "
+                      "{ diffuseColor 0 0 0 emissiveColor 0 0.8 0 } } geometry Box { size 8 8 0.1 } } }\n"
+                      "Shape { appearance Appearance { %s texture PixelTexture { image 2 1 %s } } "
+                      "geometry Box { size 2 2 2 } }\n")
+WHOLE_PICTURES = {
+    **{what: (".x3d", X3D4 % (left, right), 5) for what, (left, right) in MATERIALS.items()},
+    **{f"{kind} texture{on}": (".wrl", TEXTURE_KIND_SCENE % (material, pixels + " " + pixels.split()[1]), 2)
+       for kind, pixels in TEXTURE_KINDS.items()
+       for on, material in ((" on a Material", "material Material { diffuseColor 1 0.5 0 }"), (" alone", ""))},
 }
 
 
@@ -88,6 +134,18 @@ def main():
                     failures.append(f"{what}: pixel {x},{y} is {here} here but {there} in view3dscene")
             print(f"{what}: centre {rows[SIZE[1] // 2][SIZE[0] // 2]} here, "
                   f"{theirs[SIZE[1] // 2][SIZE[0] // 2]} in view3dscene")
+        for index, (what, (suffix, text, tolerance)) in enumerate(WHOLE_PICTURES.items()):
+            scene = os.path.join(work, f"whole{index}{suffix}")
+            with open(scene, "w") as file:
+                file.write(text)
+            result, rows = ours(CLI, work, scene, scene + "-ours.png", SIZE)
+            if rows is None or result.stderr:
+                failures.append(f"{what}: status {result.returncode}, {result.stderr!r}")
+                continue
+            difference = mean_difference(rows, browser.picture(scene, scene + "-view3dscene.png", SIZE))
+            print(f"{what}: mean difference {difference:.1f} from view3dscene")
+            if difference > tolerance:
+                failures.append(f"{what}: mean difference {difference:.1f} from view3dscene's picture")
         # Text from behind is lit as from the front: its strokes are as bright as view3dscene's.
         scene = os.path.join(work, "text.wrl")
         with open(scene, "w") as file:

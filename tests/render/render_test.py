@@ -460,10 +460,12 @@ def test_render_all(work):
         for name, single in zip(names, singles):
             check(single is None or read_png(os.path.join(folder, name)) == single, f"{name} is not --viewpoint's picture")
     # Through an Inline: its Viewpoints too, named as the listing names them, each the picture
-    # that Viewpoint gives in its own file (the hall adds nothing to see).
+    # that Viewpoint gives in its own file (the hall adds nothing to see; its headlight is its
+    # own NavigationInfo's, not the inlined file's, so it turns it off too).
     hall = os.path.join(work, "all-hall.wrl")
     with open(hall, "w") as file:
-        file.write("#VRML V2.0 utf8\nDEF Hall Viewpoint { position 0 0 9 }\nDEF House Inline { url \"all.wrl\" }\n")
+        file.write("#VRML V2.0 utf8\nNavigationInfo { headlight FALSE }\nDEF Hall Viewpoint { position 0 0 9 }\n"
+                   "DEF House Inline { url \"all.wrl\" }\n")
     folder = os.path.join(work, "all-hall") + "/"
     result = subprocess.run([CLI, "--scene", hall, "--render-all", folder, "--size", f"{width}x{height}"],
                             capture_output=True, text=True, env=no_display_env(work), timeout=120)
@@ -658,6 +660,9 @@ def test_hostile_scenes(work):
         "extern_few.wrl": 'EXTERNPROTO Lit [ field SFColor c ] "sub/lit.wrl#Lit"\n'
                           "Lit { } Transform { children Lit { c 1 1 1 } }\n",
     }
+    # A Background's picture through a PROTO's IS is read as the scene is drawn, and checked too.
+    files["proto_background_fifo.wrl"] = ("PROTO Sky [ field MFString front [ ] ] { Background { frontUrl IS front } }\n"
+                                          'Sky { front "fifo" }\n' + box)
     with gzip.open(os.path.join(folder, "sub", "big_proto.wrl.gz"), "wt") as file:
         file.write("#VRML V2.0 utf8\nPROTO Big [ ] { Group { children [ " + "Transform { } " * 1000 + "] } }\n")
     for name in ("/dev/zero", "/dev/urandom", "fifo"):
@@ -680,6 +685,7 @@ def test_hostile_scenes(work):
         ("deep.wrl", ["deep.wrl: nodes nested deeper than 64 levels; what is deeper was left out"]),
         ("huge_texture.wrl", ["huge.png: 20000x20000 pixels, more than 8192x8192; left out"]),
         ("proto_fifo.wrl", ["texture fifo: not a regular file", "named no regular file"]),
+        ("proto_background_fifo.wrl", ["proto_background_fifo.wrl: texture fifo: not a regular file"]),
         ("loop.wrl", ["../a.wrl is sub/a.wrl, which holds this file; not followed"]),
         ("twice.wrl", []),
         ("colour_index.wrl", ["IndexedFaceSet: its colours do not match its indices; drawn without them"]),

@@ -399,3 +399,54 @@ TEST(Vrml97FromX3d, ProtoInstancesAreCountedWithTheirBodiesAndThosePastTheBoundL
     EXPECT_EQ(out.text, header + "PROTO Loop [ ] { Group { children [ ] } }\nLoop { }\n");
     EXPECT_EQ(out.limits, std::vector<std::string>{"PROTO Loop is used inside its own body; that use is left out"});
 }
+
+// X3D 4's materials go over as the VRML97 forms nearest to them, in either encoding.
+TEST(Vrml97FromX3d, X3d4MaterialsBecomeVrml97Materials) {
+    struct CCase {
+        const char* what;
+        std::string scene;
+        std::vector<std::string> types;      // of the VRML97 text, in order
+        std::vector<std::string> written;    // lines the text holds
+        std::vector<std::string> leftOut;
+    };
+    const auto xml = [](const std::string& appearance) {
+        return "<X3D version='4.0'><Scene><Shape><Appearance>" + appearance + "</Appearance><Box/></Shape></Scene></X3D>";
+    };
+    const auto classic = [](const std::string& appearance) {
+        return "#X3D V4.0 utf8\nPROFILE Interchange\nShape { appearance Appearance { " + appearance + " } geometry Box { } }\n";
+    };
+    const std::vector<CCase> cases = {
+        {"unlit: glows, with no diffuse or ambient light",
+         xml("<UnlitMaterial emissiveColor='0.2 0.6 0.3' transparency='0.5'/>"),
+         {"Shape", "Appearance", "Material", "Box"},
+         {"emissiveColor 0.2 0.6 0.3", "diffuseColor 0 0 0", "ambientIntensity 0", "transparency 0.5"}, {}},
+        {"unlit's default glow is white", classic("material UnlitMaterial { }"),
+         {"Shape", "Appearance", "Material", "Box"}, {"emissiveColor 1 1 1"}, {}},
+        {"unlit with a texture: the texture alone, drawn unlit",
+         xml("<UnlitMaterial><ImageTexture containerField='emissiveTexture' url='\"a.png\"'/></UnlitMaterial>"),
+         {"Shape", "Appearance", "ImageTexture", "Box"}, {"texture ImageTexture"}, {}},
+        {"physical: a rough red dielectric", classic("material PhysicalMaterial { baseColor 1 0 0 metallic 0 roughness 1 }"),
+         {"Shape", "Appearance", "Material", "Box"},
+         {"diffuseColor 0.62 0.24 0.24", "specularColor 0 0 0", "shininess 0"}, {}},
+        {"physical's base texture into the Appearance",
+         classic("material PhysicalMaterial { baseTexture ImageTexture { url \"a.png\" } }"),
+         {"Shape", "Appearance", "Material", "ImageTexture", "Box"}, {"texture ImageTexture"}, {}},
+        {"Material's diffuseTexture into the Appearance",
+         xml("<Material><ImageTexture containerField='diffuseTexture' url='\"a.png\"'/></Material>"),
+         {"Shape", "Appearance", "Material", "ImageTexture", "Box"}, {"texture ImageTexture"}, {}},
+        {"the Appearance's own texture wins, the material's is named",
+         xml("<ImageTexture url='\"own.png\"'/><Material><ImageTexture containerField='diffuseTexture' "
+             "url='\"a.png\"'/></Material>"),
+         {"Shape", "Appearance", "ImageTexture", "Material", "Box"}, {"\"own.png\""}, {"Material.diffuseTexture"}},
+        {"a texture VRML97 has no field for is named",
+         xml("<Material><ImageTexture containerField='normalTexture' url='\"n.png\"'/></Material>"),
+         {"Shape", "Appearance", "Material", "Box"}, {}, {"Material.normalTexture"}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CVrml97Text out = Converted(c.scene);
+        EXPECT_EQ(Vrml97Types(out.text), c.types) << out.text;
+        for (const std::string& line : c.written) EXPECT_NE(out.text.find(line), std::string::npos) << line << "\n" << out.text;
+        EXPECT_EQ(out.leftOut, c.leftOut);
+    }
+}
