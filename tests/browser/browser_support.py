@@ -11,12 +11,13 @@ import sys
 import zlib
 
 
-def start_xvfb():
+def start_xvfb(screen="640x480x24"):
     """An Xvfb of the test's own: with -displayfd it takes the first free display number itself
-    and writes it once it is ready, so two runs at once never race for one."""
+    and writes it once it is ready, so two runs at once never race for one. The pipe it writes to
+    is the server's display_pipe, for a caller that ends the server itself."""
     read_end, write_end = os.pipe()
     # -noreset: a client connecting while the server resets after its last client left is refused.
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "640x480x24",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", screen,
                                "-nolisten", "tcp"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -29,6 +30,7 @@ def start_xvfb():
         server.kill()
         server.wait()
         sys.exit("Xvfb did not start")
+    server.display_pipe = read_end
     return server, f":{number}"
 
 
@@ -167,3 +169,18 @@ def finish(failures, work=None):
     if work is not None and not failures:
         shutil.rmtree(work)
     sys.exit(1 if failures else 0)
+
+
+def processes_of_run(pid):
+    """The processes started for the ovix-cli of this pid (the renderer, its workers, ffmpeg):
+    each carries OVIX_RENDER_PARENT=pid in its environment."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as file:
+                    if f"OVIX_RENDER_PARENT={pid}".encode() in file.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+    return found

@@ -18,7 +18,7 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
-from browser_support import read_png  # noqa: E402
+from browser_support import processes_of_run, read_png  # noqa: E402
 
 CLI = os.path.abspath(sys.argv[1])
 KEYS = "0 2 10 0 0 0 0 1 0\n8 3 -4 0 0 0 0 1 0\n-6 1.5 -6 0 0.5 0 0 1 0\n"
@@ -37,20 +37,6 @@ def textured_scene(texture, viewpoints=("A", "B", "C")):
     points = "".join(f"DEF {name} Viewpoint {{ position {i} 0 10 }}\n" for i, name in enumerate(viewpoints))
     return ("#VRML V2.0 utf8\n" + points + "Shape { appearance Appearance { texture ImageTexture { url \"" + texture +
             "\" } } geometry Box { size 8 8 8 } }\n")
-
-
-def run_of(pid):
-    """The processes started for the ovix-cli of this pid: the renderer, its workers, ffmpeg."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/environ", "rb") as file:
-                    if f"OVIX_RENDER_PARENT={pid}".encode() in file.read().split(b"\0"):
-                        found.append(int(entry))
-            except OSError:
-                pass
-    return found
 
 
 def wait_until(condition, seconds):
@@ -285,7 +271,7 @@ class Outputs(unittest.TestCase):
                     run.wait()
                 self.assertEqual(run.returncode, -sent)
                 self.assertEqual(temporaries(folder), [])
-                self.assertTrue(wait_until(lambda: not run_of(run.pid), 5), run_of(run.pid))
+                self.assertTrue(wait_until(lambda: not processes_of_run(run.pid), 5), processes_of_run(run.pid))
         folder = tempfile.mkdtemp(dir=self.tmp)
         run = self.start_long_run(folder, "--timeout", "3")
         _, err = run.communicate(timeout=120)
@@ -301,10 +287,10 @@ class Outputs(unittest.TestCase):
             self.assertTrue(wait_until(lambda: temporaries(folder), 120), "no frame was being written")
             # Workers are forked where there are processors for two at least (a worker keeps two busy).
             if min(4, len(os.sched_getaffinity(0)) // 2) > 1:
-                self.assertGreater(len(run_of(run.pid)), 1, "the frames are not drawn by workers")
+                self.assertGreater(len(processes_of_run(run.pid)), 1, "the frames are not drawn by workers")
             run.kill()
             run.wait()
-            self.assertTrue(wait_until(lambda: not run_of(run.pid), 2), f"left running: {run_of(run.pid)}")
+            self.assertTrue(wait_until(lambda: not processes_of_run(run.pid), 2), f"left running: {processes_of_run(run.pid)}")
         finally:
             run.kill()
             run.wait()

@@ -19,7 +19,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from browser_support import centroid, read_png, start_xvfb  # noqa: E402
+from browser_support import centroid, processes_of_run, read_png, start_xvfb  # noqa: E402
 from script_cases import check, run  # noqa: E402
 
 CLI = sys.argv[1]
@@ -879,20 +879,6 @@ def test_picture_target(work):
           f"escaped name: {result.stderr!r}")
 
 
-def helpers_of(pid):
-    """The ovix-render processes started for the ovix-cli of this pid (they carry it)."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/environ", "rb") as file:
-                    if f"OVIX_RENDER_PARENT={pid}".encode() in file.read().split(b"\0"):
-                        found.append(int(entry))
-            except OSError:
-                pass
-    return found
-
-
 def wait_until(condition, seconds=60):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -922,8 +908,8 @@ def test_deadline_and_signals(work):
         # Big enough to be still drawing when the signal comes.
         cli = subprocess.Popen([CLI, "--render", out, "--size", "8192x8192"] + camera, stderr=subprocess.PIPE,
                                env=no_display_env(work))
-        started = wait_until(lambda: helpers_of(cli.pid))
-        helpers = helpers_of(cli.pid)
+        started = wait_until(lambda: processes_of_run(cli.pid))
+        helpers = processes_of_run(cli.pid)
         cli.send_signal(signal_number)
         cli.wait(timeout=120)
         cli.stderr.close()

@@ -3,7 +3,6 @@ its own folder, 64-bit wine only, nothing asking for Mono or Gecko, its wineserv
 test ends), and an Xvfb with openbox of its own for the window."""
 import contextlib
 import os
-import select
 import shutil
 import subprocess
 import sys
@@ -14,6 +13,9 @@ import time
 WINE_LOADERS = ("wine64", "/usr/lib/wine/wine64")
 WINESERVERS = ("wineserver64", "/usr/lib/wine/wineserver64", "wineserver")
 MARLETT = "/usr/share/wine/fonts/marlett.ttf"  # Debian package fonts-wine
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser"))
+from browser_support import start_xvfb as start_browser_xvfb  # noqa: E402
 
 
 def find_tool(candidates, package):
@@ -81,26 +83,6 @@ def wine_session(display=None):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def start_xvfb():
-    """An Xvfb of the test's own: with -displayfd it takes the first free display number itself
-    and writes it once it is ready, so two runs at once never race for one."""
-    read_end, write_end = os.pipe()
-    # -noreset: a client connecting while the server resets after its last client left is refused.
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "800x600x24",
-                               "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    ready, _, _ = select.select([read_end], [], [], 60)
-    number = os.read(read_end, 32).decode().strip() if ready else ""
-    if not number.isdigit():
-        server.kill()
-        server.wait()
-        sys.exit("Xvfb did not start")
-    # read_end stays open for the server's life: it writes the number again at each reset.
-    server.display_pipe = read_end
-    return server, f":{number}"
-
-
 def wait_for(what, check, deadline=60):
     """Asks check until it gives a true value, which it returns; fails the test at the deadline.
     Each question is a process that answers at once: this waits for the answer, not for a time."""
@@ -122,7 +104,7 @@ def desktop():
                           ("xprop", "x11-utils")):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is missing (Debian package {package})")
-    server, display = start_xvfb()
+    server, display = start_browser_xvfb("800x600x24")
     home = tempfile.mkdtemp(prefix="ovix-openbox-")
     env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home, HOME=home)
     env.pop("WAYLAND_DISPLAY", None)
