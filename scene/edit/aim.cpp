@@ -11,6 +11,7 @@
 #include "geometry/format_number.h"
 #include "scene/edit/edit_digits.h"
 #include "scene/edit/new_node_place.h"
+#include "scene/model/place_camera.h"
 #include "scene/model/viewpoint_world.h"
 #include "text/node_name.h"
 #include "text/printable.h"
@@ -229,6 +230,15 @@ int PlanAim(const CSceneModel& model, std::string_view selector, const CCameraTe
     if (node.inProto) {
         *error = where + " is inside a PROTO body: it has no place in the world of its own to aim";
         return 1;
+    }
+    // The fields it rewrites must hold their numbers: where a broken file gives one a node, there
+    // is no value the new numbers could take the place of.
+    for (const auto& [name, count] : {std::pair<const char*, int>{"position", 3}, {"orientation", 4}}) {
+        double numbers[4];
+        if (node.Field(name).present && !ReadSceneNumbers(FieldOrDefault(node, name), numbers, count)) {
+            *error = where + " cannot be aimed: its " + name + " does not hold numbers";
+            return 1;
+        }
     }
     if (options.centerOfRotation && model.encoding == CSceneEncoding::kVrml97) {
         *error = "--center-of-rotation: a VRML97 Viewpoint has no centerOfRotation";
